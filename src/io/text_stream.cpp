@@ -1,0 +1,291 @@
+// Text streams: buffered byte I/O over platform handles, the pending-error slot
+// and the console.
+#include "io/text_stream.h"
+
+#include <cstring>
+
+#include "io/os_path.h"
+
+namespace txtsite {
+
+using namespace platform;
+
+constinit std::uint16_t IoError = 0;
+constinit TextStream ConsoleOut = ClosedTextStream;
+
+std::uint16_t MapPlatformError(std::uint32_t code) {
+  if (code >= 19 && code <= 31) {
+    return static_cast<std::uint16_t>(code + 131);
+  }
+  if (code == 32 || code == 145 || code == 183) {
+    return 5;
+  }
+  return static_cast<std::uint16_t>(code & 0xFFFF);
+}
+
+void RecordPlatformFailure() { IoError = MapPlatformError(OsGetLastError()); }
+
+std::uint16_t TakeIoError() {
+  std::uint16_t code = IoError;
+  IoError = 0;
+  return code;
+}
+
+void ConsoleReady() {
+  ConsoleOut = ClosedTextStream;
+  ConsoleOut.Handle = OsGetStdOutput();
+  ConsoleOut.Mode = StreamMode::Output;
+  // Each line is written out as soon as it ends, because a stop never writes out
+  // buffers: the message just before a stop must be complete.
+  ConsoleOut.WriteThrough = true;
+}
+
+namespace {
+
+void Bind(TextStream& stream, const Str255& path) {
+  stream = ClosedTextStream;
+  stream.Path = path;
+}
+
+void Open(TextStream& stream, const Str255& path, std::uint32_t access, std::uint32_t disposition,
+          StreamMode mode) {
+  Bind(stream, path);
+  if (IoError != 0) {
+    return;
+  }
+  OsHandle handle = OsCreateFile(OsPathOf(path).Text, access, disposition);
+  if (handle == OsInvalidHandle) {
+    RecordPlatformFailure();
+    return;
+  }
+  stream.Handle = handle;
+  stream.Mode = mode;
+  if (mode == StreamMode::Output) {
+    stream.WriteThrough = OsIsCharacterDevice(handle);
+  }
+}
+
+// Sets the wrong-use code and answers false unless the stream is in Input mode.
+bool ReadableOrFlag(TextStream& stream) {
+  if (stream.Mode == StreamMode::Output) {
+    IoError = IoNotOpenForReading;
+    return false;
+  }
+  if (stream.Mode == StreamMode::Closed) {
+    IoError = IoNotOpen;
+    return false;
+  }
+  return true;
+}
+
+bool WritableOrFlag(TextStream& stream) {
+  if (stream.Mode == StreamMode::Input) {
+    IoError = IoNotOpenForWriting;
+    return false;
+  }
+  if (stream.Mode == StreamMode::Closed) {
+    IoError = IoNotOpen;
+    return false;
+  }
+  return true;
+}
+
+void Refill(TextStream& stream) {
+  std::uint32_t done = 0;
+  bool ok = OsReadFile(stream.Handle, stream.Buffer, TextBufferSize, &done);
+  stream.BufPos = 0;
+  if (!ok) {
+    stream.BufEnd = 0;
+    // A pipe whose writer has gone has simply no more data.
+    if (OsGetLastError() != OsErrorBrokenPipe) {
+      RecordPlatformFailure();
+    }
+    return;
+  }
+  stream.BufEnd = done;
+}
+
+// True when a byte can be handed out, refilling the buffer where needed.
+bool HasData(TextStream& stream) {
+  if (stream.BufPos == stream.BufEnd) {
+    Refill(stream);
+  }
+  return stream.BufPos < stream.BufEnd;
+}
+
+unsigned char NextByte(const TextStream& stream) { return stream.Buffer[stream.BufPos]; }
+
+bool AtStop(TextStream& stream) { return !HasData(stream) || NextByte(stream) == EndOfText; }
+
+void SkipLineEnd(TextStream& stream) {
+  if (AtStop(stream)) {
+    return;
+  }
+  for (;;) {
+    unsigned char byte = stream.Buffer[stream.BufPos++];
+    if (byte == 10) {
+      return;
+    }
+    if (AtStop(stream)) {
+      return;
+    }
+    if (byte == 13) {
+      if (NextByte(stream) == 10) {
+        ++stream.BufPos;
+      }
+      return;
+    }
+  }
+}
+
+void WriteOut(TextStream& stream) {
+  std::size_t held = stream.BufPos;
+  stream.BufPos = 0;
+  if (held == 0) {
+    return;
+  }
+  std::uint32_t done = 0;
+  if (!OsWriteFile(stream.Handle, stream.Buffer, static_cast<std::uint32_t>(held), &done)) {
+    RecordPlatformFailure();
+  }
+  if (done < held) {
+    IoError = IoWriteOutIncomplete;
+  }
+}
+
+// Adds bytes to an Output buffer, writing it out each time it fills up.
+void Add(TextStream& stream, std::string_view bytes) {
+  while (!bytes.empty() && IoError == 0) {
+    if (stream.BufPos == TextBufferSize) {
+      WriteOut(stream);
+      continue;
+    }
+    std::size_t room = TextBufferSize - stream.BufPos;
+    std::size_t taken = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(stream.Buffer + stream.BufPos, bytes.data(), taken);
+    stream.BufPos += taken;
+    bytes.remove_prefix(taken);
+    if (!bytes.empty()) {
+      WriteOut(stream);
+    }
+  }
+}
+
+void FinishWrite(TextStream& stream) {
+  if (stream.WriteThrough && IoError == 0) {
+    WriteOut(stream);
+  }
+}
+
+}  // namespace
+
+void TextOpenRead(TextStream& stream, const Str255& path) {
+  Open(stream, path, OsGenericRead, OsOpenExisting, StreamMode::Input);
+}
+
+void TextCreate(TextStream& stream, const Str255& path) {
+  Open(stream, path, OsGenericWrite, OsCreateAlways, StreamMode::Output);
+}
+
+void TextClose(TextStream& stream) {
+  if (IoError != 0) {
+    return;
+  }
+  if (stream.Mode == StreamMode::Closed) {
+    IoError = IoNotOpen;
+    return;
+  }
+  if (stream.Mode == StreamMode::Output) {
+    WriteOut(stream);  // a failure is kept, and the close goes on
+  }
+  if (!OsIsStandardHandle(stream.Handle) && !OsIsCharacterDevice(stream.Handle)) {
+    if (!OsCloseHandle(stream.Handle) && IoError == 0) {
+      RecordPlatformFailure();
+    }
+  }
+  stream.Mode = StreamMode::Closed;
+  stream.BufPos = 0;
+  stream.BufEnd = 0;
+  stream.Handle = OsInvalidHandle;
+}
+
+bool TextAtEnd(TextStream& stream) {
+  if (IoError != 0) {
+    return true;
+  }
+  if (!ReadableOrFlag(stream)) {
+    return true;
+  }
+  return AtStop(stream);
+}
+
+Str255 TextReadLine(TextStream& stream) {
+  Str255 line;
+  line.Length = 0;
+  if (IoError != 0 || !ReadableOrFlag(stream)) {
+    return line;
+  }
+  while (line.Length < sizeof(line.Bytes) && HasData(stream)) {
+    unsigned char byte = NextByte(stream);
+    if (byte == 13 || byte == 10) {
+      break;
+    }
+    line.Bytes[line.Length++] = static_cast<char>(byte);
+    ++stream.BufPos;
+  }
+  if (IoError == 0) {
+    SkipLineEnd(stream);
+  }
+  return line;
+}
+
+unsigned char TextReadChar(TextStream& stream) {
+  if (IoError != 0) {
+    return 0;
+  }
+  if (!ReadableOrFlag(stream)) {
+    return 0;
+  }
+  if (!HasData(stream)) {
+    return EndOfText;
+  }
+  return stream.Buffer[stream.BufPos++];
+}
+
+void TextWrite(TextStream& stream, std::string_view text) {
+  if (IoError != 0 || !WritableOrFlag(stream)) {
+    return;
+  }
+  Str255 piece;
+  StrAssign(piece, text);
+  Add(stream, StrView(piece));
+  FinishWrite(stream);
+}
+
+void TextWriteChar(TextStream& stream, unsigned char byte) {
+  if (IoError != 0 || !WritableOrFlag(stream)) {
+    return;
+  }
+  if (stream.BufPos >= TextBufferSize - 1) {
+    WriteOut(stream);
+  }
+  if (IoError == 0) {
+    stream.Buffer[stream.BufPos++] = byte;
+  }
+  FinishWrite(stream);
+}
+
+void TextWriteLine(TextStream& stream, std::initializer_list<std::string_view> pieces) {
+  if (IoError != 0 || !WritableOrFlag(stream)) {
+    return;
+  }
+  for (std::string_view text : pieces) {
+    Str255 piece;
+    StrAssign(piece, text);
+    Add(stream, StrView(piece));
+  }
+  Add(stream, std::string_view(stream.LineEnd, stream.LineEndLength));
+  FinishWrite(stream);
+}
+
+}  // namespace txtsite

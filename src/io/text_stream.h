@@ -1,0 +1,90 @@
+// Text streams: buffered byte I/O over platform handles, the pending-error slot
+// and the console.
+//
+// Every operation here starts by checking IoError: while a code is pending it does
+// nothing and gives the neutral result named with it, so the first failure is the
+// one kept until TakeIoError takes it. No operation ends the run.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "io/str255.h"
+#include "platform/platform.h"
+
+namespace txtsite {
+
+// The pending error: 0 for none, else the code of the first failure not yet taken.
+extern std::uint16_t IoError;
+
+// A platform failure code as IoError: 19..31 -> +131; 32, 145, 183 -> 5; else itself.
+std::uint16_t MapPlatformError(std::uint32_t code);
+
+// IoError := MapPlatformError of the platform's last failure code.
+void RecordPlatformFailure();
+
+// Returns IoError and clears it. The only way the slot is read.
+std::uint16_t TakeIoError();
+
+// Codes the io layer sets itself.
+inline constexpr std::uint16_t IoWriteOutIncomplete = 101;
+inline constexpr std::uint16_t IoNotOpen = 103;
+inline constexpr std::uint16_t IoNotOpenForReading = 104;
+inline constexpr std::uint16_t IoNotOpenForWriting = 105;
+
+inline constexpr std::size_t TextBufferSize = 256;
+inline constexpr char EndOfText = 26;  // SUB: the end of a text, stored or real
+
+enum class StreamMode { Closed, Input, Output };
+
+struct TextStream {
+  platform::OsHandle Handle;             // the open file; OsInvalidHandle while Closed
+  StreamMode Mode;                       // what the stream may do
+  Str255 Path;                           // the path given when it was opened
+  unsigned char Buffer[TextBufferSize];  // bytes read ahead, or held for writing
+  std::size_t BufPos;                    // Input: next byte to hand out; Output: bytes held
+  std::size_t BufEnd;                    // Input: valid bytes in Buffer; 0 otherwise
+  char LineEnd[3];                       // written after each line: CR LF
+  std::uint8_t LineEndLength;            // bytes of LineEnd in use
+  bool WriteThrough;                     // every write ends by writing the buffer out
+};
+
+// A stream that starts out Closed, for program-wide streams.
+inline constexpr TextStream ClosedTextStream = {platform::OsInvalidHandle, StreamMode::Closed, {}, {}, 0,
+                                                0, {13, 10, 0}, 2, false};
+
+// Standard output, write-through with CR LF line ends. Made ready by ConsoleReady.
+extern TextStream ConsoleOut;
+void ConsoleReady();
+
+// Binds the stream to path (this much happens even while an error is pending) and
+// opens the existing file for reading, unshared. Failure: IoError, stream Closed.
+void TextOpenRead(TextStream& stream, const Str255& path);
+
+// As TextOpenRead, but creates the file or empties an existing one, for writing.
+void TextCreate(TextStream& stream, const Str255& path);
+
+// Writes out what an Output stream holds and closes it. Closing a Closed stream
+// sets 103. Pending error: nothing, the stream stays open.
+void TextClose(TextStream& stream);
+
+// True at the end of the data, before a stored byte 26, and while an error is
+// pending; consumes nothing.
+bool TextAtEnd(TextStream& stream);
+
+// The bytes up to the next CR or LF, at most 255, then skips the rest of the line
+// and its end (stopping short of a byte 26 and of the end). Pending error: empty.
+Str255 TextReadLine(TextStream& stream);
+
+// The next byte; 26 at the end of the data, every time. Pending error: 0.
+unsigned char TextReadChar(TextStream& stream);
+
+// The writes buffer their bytes; a disk stream reaches its file only when the
+// buffer is full and at TextClose. Pending error: nothing.
+void TextWrite(TextStream& stream, std::string_view text);
+void TextWriteChar(TextStream& stream, unsigned char byte);
+// The pieces one after another (each cut to 255 bytes), then the line end.
+void TextWriteLine(TextStream& stream, std::initializer_list<std::string_view> pieces);
+
+}  // namespace txtsite

@@ -1,0 +1,115 @@
+// Platform seam: the few kernel32-shaped operations the io and run layers need.
+//
+// Exactly one backend implements this header, chosen by the build: win32.cpp on
+// Windows, posix.cpp elsewhere (and tests/support/fake_platform.cpp for unit tests
+// that script faults). Every operation answers in the Windows way: a handle or a
+// success flag, with the failure code fetched afterwards from OsGetLastError as a
+// Windows error code. Nothing here knows about the pending-error slot.
+#pragma once
+
+#include <cstdint>
+
+namespace txtsite::platform {
+
+// An open file, console or search; OsInvalidHandle where the call gave none.
+using OsHandle = std::intptr_t;
+inline constexpr OsHandle OsInvalidHandle = -1;
+
+// Access rights for OsCreateFile, as GENERIC_READ and GENERIC_WRITE.
+inline constexpr std::uint32_t OsGenericRead = 0x80000000u;
+inline constexpr std::uint32_t OsGenericWrite = 0x40000000u;
+
+// Dispositions for OsCreateFile, as CREATE_ALWAYS and OPEN_EXISTING.
+inline constexpr std::uint32_t OsCreateAlways = 2;
+inline constexpr std::uint32_t OsOpenExisting = 3;
+
+// Windows failure codes that the layers above look at.
+inline constexpr std::uint32_t OsErrorFileNotFound = 2;
+inline constexpr std::uint32_t OsErrorPathNotFound = 3;
+inline constexpr std::uint32_t OsErrorAccessDenied = 5;
+inline constexpr std::uint32_t OsErrorInvalidParameter = 87;
+inline constexpr std::uint32_t OsErrorNoMoreFiles = 18;
+inline constexpr std::uint32_t OsErrorSharingViolation = 32;
+inline constexpr std::uint32_t OsErrorBrokenPipe = 109;
+
+// Attribute bits of a directory entry, as Windows reports them.
+inline constexpr std::uint32_t OsAttrReadOnly = 0x01;
+inline constexpr std::uint32_t OsAttrHidden = 0x02;
+inline constexpr std::uint32_t OsAttrSystem = 0x04;
+inline constexpr std::uint32_t OsAttrVolume = 0x08;
+inline constexpr std::uint32_t OsAttrDirectory = 0x10;
+inline constexpr std::uint32_t OsAttrArchive = 0x20;
+
+// One directory entry as a search reports it.
+struct OsFindData {
+  std::uint32_t attributes;  // the attribute bits above
+  char name[260];            // the entry's name, NUL-terminated, no directory part
+};
+
+// ---- Process ----------------------------------------------------------------
+
+// Readies the process before anything else runs. POSIX: fills closed standard
+// descriptors with /dev/null and ignores SIGPIPE and SIGXFSZ. Windows: nothing.
+void OsStartProcess();
+
+// The raw command line as one string (GetCommandLineA), or nullptr where the
+// platform hands the program its arguments already split (POSIX: take argv).
+const char* OsGetCommandLine();
+
+// Ends the process at once with the given exit status.
+[[noreturn]] void OsExitProcess(std::uint32_t status);
+
+// ---- Files and console ------------------------------------------------------
+
+// Opens or creates a file, never shared with another opener (share mode 0), with
+// normal attributes. access: OsGenericRead and/or OsGenericWrite; disposition:
+// OsOpenExisting or OsCreateAlways (an existing file is emptied, but only once
+// it is held exclusively). OsInvalidHandle on failure.
+OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disposition);
+
+// Reads up to count bytes; *done receives how many were read (0 at the end).
+bool OsReadFile(OsHandle handle, void* buffer, std::uint32_t count, std::uint32_t* done);
+
+// Writes count bytes; *done receives how many were written.
+bool OsWriteFile(OsHandle handle, const void* buffer, std::uint32_t count, std::uint32_t* done);
+
+bool OsCloseHandle(OsHandle handle);
+
+// True when the handle is a character device (GetFileType gives FILE_TYPE_CHAR).
+bool OsIsCharacterDevice(OsHandle handle);
+
+// True when the handle is the process's standard input, output or error.
+bool OsIsStandardHandle(OsHandle handle);
+
+// The process's standard output (GetStdHandle(STD_OUTPUT_HANDLE)).
+OsHandle OsGetStdOutput();
+
+// The Windows failure code of the last failed call of this layer.
+std::uint32_t OsGetLastError();
+
+// ---- Directories ------------------------------------------------------------
+
+// Starts a search over a pattern "directory\wildcard"; fills *data with the first
+// entry. OsInvalidHandle on failure (code 2 when nothing matches at all).
+OsHandle OsFindFirstFile(const char* pattern, OsFindData* data);
+
+// Advances a search; false at the end (code 18) or on failure.
+bool OsFindNextFile(OsHandle search, OsFindData* data);
+
+// Releases a search.
+bool OsFindClose(OsHandle search);
+
+bool OsCreateDirectory(const char* path);
+
+bool OsSetCurrentDirectory(const char* path);
+
+// Copies the current directory, NUL-terminated, into buffer (size bytes); a longer
+// directory is cut to size - 1 bytes. Returns the number of bytes copied, 0 on failure.
+std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer);
+
+// Makes linkPath another spelling of the folder target (relative to linkPath's
+// folder) where file names are matched with regard to case; a no-op where they
+// are not. Failures are not reported.
+void OsCreateFolderAlias(const char* linkPath, const char* target);
+
+}  // namespace txtsite::platform

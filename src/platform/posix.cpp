@@ -1,0 +1,405 @@
+// POSIX backend of the platform seam: kernel32's behaviour over open/flock/readdir.
+//
+// Sections follow platform.h: process, files and console, directories. Every
+// failure leaves a Windows failure code for OsGetLastError, translated from errno
+// by WindowsCodeFor, so that the layers above run the same code on every platform.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace txtsite::platform {
+namespace {
+
+std::uint32_t LastError = 0;  // the code of the last failed call
+
+// A path as the OS wants it: every "\" and "/" becomes "/".
+std::string NativePath(const char* path) {
+  std::string native(path);
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+}
+
+bool ParentFolderExists(const std::string& native) {
+  std::string::size_type cut = native.find_last_of('/');
+  std::string parent;
+  if (cut == std::string::npos) {
+    parent = ".";
+  } else if (cut == 0) {
+    parent = "/";
+  } else {
+    parent = native.substr(0, cut);
+  }
+  struct stat info;
+  return stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// errno as the Windows code that the same failure gives there. ENOENT depends on
+// whether the missing piece is the last component (2) or a folder on the way (3).
+std::uint32_t WindowsCodeFor(int err, const std::string& native) {
+  switch (err) {
+    case ENOENT: return !native.empty() && ParentFolderExists(native) ? 2 : 3;
+    case ENOTDIR: return 3;
+    case EACCES: return 5;
+    case EPERM: return 5;
+    case EISDIR: return 5;
+    case EEXIST: return 183;
+    case EWOULDBLOCK: return 32;
+    case ENOTEMPTY: return 145;
+    case ENOSPC: return 112;
+    case EFBIG: return 112;
+    case EDQUOT: return 112;
+    case EROFS: return 19;
+    case EIO: return 31;
+    case ENAMETOOLONG: return 206;
+    case EMFILE: return 4;
+    case ENFILE: return 4;
+    case EINVAL: return 87;
+    default: return 31;
+  }
+}
+
+bool Fail(int err, const std::string& native) {
+  LastError = WindowsCodeFor(err, native);
+  return false;
+}
+
+bool FailWith(std::uint32_t code) {
+  LastError = code;
+  return false;
+}
+
+int Descriptor(OsHandle handle) { return static_cast<int>(handle); }
+
+// A regular file that grants nobody write access stands in for the Windows
+// read-only mark; root is refused too, as Windows refuses every user.
+bool IsReadOnlyFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+// ---- Process ----------------------------------------------------------------
+
+void OsStartProcess() {
+  // A closed standard descriptor would be handed to the first page opened, which
+  // would then receive console text; /dev/null read-only makes console writes
+  // fail instead, as on Windows.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int filler = open("/dev/null", O_RDONLY);
+      if (filler != fd && filler >= 0) {
+        dup2(filler, fd);
+        close(filler);
+      }
+    }
+  }
+  // A gone reader or a file-size limit must become a failure code, not a kill.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+const char* OsGetCommandLine() { return nullptr; }  // POSIX hands over argv
+
+void OsExitProcess(std::uint32_t status) { std::exit(static_cast<int>(status)); }
+
+// ---- Files and console ------------------------------------------------------
+
+OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disposition) {
+  std::string native = NativePath(path);
+  bool wantsWrite = (access & OsGenericWrite) != 0;
+  int flags = O_CLOEXEC | O_NONBLOCK;  // no hang on a FIFO; cleared below
+  if (wantsWrite && (access & OsGenericRead) != 0) {
+    flags |= O_RDWR;
+  } else if (wantsWrite) {
+    flags |= O_WRONLY;
+  } else {
+    flags |= O_RDONLY;
+  }
+  if (disposition == OsCreateAlways) {
+    flags |= O_CREAT;  // never O_TRUNC: the file is emptied only once it is held
+  }
+  if (native.empty()) {
+    FailWith(3);
+    return OsInvalidHandle;
+  }
+  int fd = open(native.c_str(), flags, 0666);
+  if (fd < 0) {
+    Fail(errno, native);
+    return OsInvalidHandle;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    Fail(errno, native);
+    close(fd);
+    return OsInvalidHandle;
+  }
+  bool device = S_ISCHR(info.st_mode);
+  if (!S_ISREG(info.st_mode) && !device) {
+    // Folders, FIFOs and sockets are no files that Windows would open here.
+    close(fd);
+    FailWith(5);
+    return OsInvalidHandle;
+  }
+  if (!device && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    Fail(errno, native);
+    close(fd);
+    return OsInvalidHandle;
+  }
+  if (wantsWrite && IsReadOnlyFile(info)) {
+    close(fd);
+    FailWith(5);
+    return OsInvalidHandle;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (disposition == OsCreateAlways && !device && ftruncate(fd, 0) != 0) {
+    Fail(errno, native);
+    close(fd);
+    return OsInvalidHandle;
+  }
+  return fd;
+}
+
+bool OsReadFile(OsHandle handle, void* buffer, std::uint32_t count, std::uint32_t* done) {
+  *done = 0;
+  ssize_t got;
+  do {
+    got = read(Descriptor(handle), buffer, count);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    return Fail(errno, std::string());
+  }
+  *done = static_cast<std::uint32_t>(got);
+  return true;
+}
+
+bool OsWriteFile(OsHandle handle, const void* buffer, std::uint32_t count, std::uint32_t* done) {
+  // WriteFile on a disk writes all or fails; write(2) may stop short, so go on
+  // until everything is written or the system refuses.
+  *done = 0;
+  const char* bytes = static_cast<const char*>(buffer);
+  do {
+    ssize_t put = write(Descriptor(handle), bytes + *done, count - *done);
+    if (put < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return Fail(errno, std::string());
+    }
+    if (put == 0 && count > 0) {
+      return FailWith(112);
+    }
+    *done += static_cast<std::uint32_t>(put);
+  } while (*done < count);
+  return true;
+}
+
+bool OsCloseHandle(OsHandle handle) {
+  if (close(Descriptor(handle)) != 0 && errno != EINTR) {
+    return Fail(errno, std::string());
+  }
+  return true;
+}
+
+bool OsIsCharacterDevice(OsHandle handle) {
+  struct stat info;
+  return fstat(Descriptor(handle), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+bool OsIsStandardHandle(OsHandle handle) { return handle >= 0 && handle <= 2; }
+
+OsHandle OsGetStdOutput() { return STDOUT_FILENO; }
+
+std::uint32_t OsGetLastError() { return LastError; }
+
+// ---- Directories ------------------------------------------------------------
+
+namespace {
+
+struct Search {
+  std::vector<OsFindData> entries;  // matching entries, in listing order
+  std::size_t next;                 // index of the entry the next step reports
+};
+
+unsigned char UpperByte(unsigned char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32) : byte;
+}
+
+// The wildcard part of a pattern, matched as Windows matches long names: "*" is
+// any run, "?" any one byte, letters in either case, and "*.*" matches every name.
+bool WildcardMatches(const char* wild, const char* name) {
+  if (std::strcmp(wild, "*.*") == 0) {
+    return true;
+  }
+  if (*wild == '\0') {
+    return *name == '\0';
+  }
+  if (*wild == '*') {
+    for (const char* rest = name;; ++rest) {
+      if (WildcardMatches(wild + 1, rest)) {
+        return true;
+      }
+      if (*rest == '\0') {
+        return false;
+      }
+    }
+  }
+  if (*name == '\0') {
+    return false;
+  }
+  if (*wild != '?' && UpperByte(static_cast<unsigned char>(*wild)) !=
+                          UpperByte(static_cast<unsigned char>(*name))) {
+    return false;
+  }
+  return WildcardMatches(wild + 1, name + 1);
+}
+
+// Sorted by the upper-cased bytes of the names, as an NTFS folder lists them,
+// ties by the raw bytes, so every machine lists one folder the same way.
+bool ListsBefore(const OsFindData& a, const OsFindData& b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a.name);
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b.name);
+  for (std::size_t i = 0;; ++i) {
+    unsigned char ux = UpperByte(x[i]);
+    unsigned char uy = UpperByte(y[i]);
+    if (ux != uy) {
+      return ux < uy;
+    }
+    if (x[i] == '\0') {
+      break;
+    }
+  }
+  return std::strcmp(a.name, b.name) < 0;
+}
+
+std::uint32_t AttributesOf(const std::string& folder, const char* name) {
+  std::uint32_t attributes = 0;
+  if (name[0] == '.') {
+    attributes |= OsAttrHidden;
+  }
+  struct stat info;
+  std::string full = folder + "/" + name;
+  if (stat(full.c_str(), &info) != 0) {
+    return attributes | OsAttrSystem;  // a dangling link
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return attributes | OsAttrDirectory;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return attributes | OsAttrSystem;  // FIFO, socket, device
+  }
+  attributes |= OsAttrArchive;
+  if (IsReadOnlyFile(info)) {
+    attributes |= OsAttrReadOnly;
+  }
+  return attributes;
+}
+
+void Report(const Search& search, OsFindData* data) { *data = search.entries[search.next]; }
+
+}  // namespace
+
+OsHandle OsFindFirstFile(const char* pattern, OsFindData* data) {
+  std::string native = NativePath(pattern);
+  std::string::size_type cut = native.find_last_of('/');
+  // No folder part means the current folder; an empty one, the root.
+  std::string folder = cut == std::string::npos ? std::string(".")
+                       : cut == 0               ? std::string(1, '/')
+                                                : native.substr(0, cut);
+  std::string wild = cut == std::string::npos ? native : native.substr(cut + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) {
+    Fail(errno, native);
+    return OsInvalidHandle;
+  }
+  Search* search = new Search{{}, 0};
+  while (struct dirent* entry = readdir(dir)) {
+    // A name holding "\" cannot exist on Windows and would become several path
+    // components here, so a page or copy could land outside the output folder.
+    if (std::strchr(entry->d_name, '\\') != nullptr || std::strlen(entry->d_name) >= 260 ||
+        !WildcardMatches(wild.c_str(), entry->d_name)) {
+      continue;
+    }
+    OsFindData found;
+    std::strcpy(found.name, entry->d_name);
+    found.attributes = AttributesOf(folder, entry->d_name);
+    search->entries.push_back(found);
+  }
+  closedir(dir);
+  if (search->entries.empty()) {
+    delete search;
+    FailWith(OsErrorFileNotFound);
+    return OsInvalidHandle;
+  }
+  std::sort(search->entries.begin(), search->entries.end(), ListsBefore);
+  Report(*search, data);
+  return reinterpret_cast<OsHandle>(search);
+}
+
+bool OsFindNextFile(OsHandle handle, OsFindData* data) {
+  Search* search = reinterpret_cast<Search*>(handle);
+  if (search->next + 1 >= search->entries.size()) {
+    search->next = search->entries.size();
+    return FailWith(OsErrorNoMoreFiles);
+  }
+  ++search->next;
+  Report(*search, data);
+  return true;
+}
+
+bool OsFindClose(OsHandle handle) {
+  delete reinterpret_cast<Search*>(handle);
+  return true;
+}
+
+bool OsCreateDirectory(const char* path) {
+  std::string native = NativePath(path);
+  if (mkdir(native.c_str(), 0777) != 0) {
+    return Fail(errno, native);
+  }
+  return true;
+}
+
+bool OsSetCurrentDirectory(const char* path) {
+  std::string native = NativePath(path);
+  if (chdir(native.c_str()) != 0) {
+    return Fail(errno, native);
+  }
+  return true;
+}
+
+std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer) {
+  // getcwd with no buffer of its own size also serves folders deeper than any
+  // fixed buffer; the caller's size then cuts it.
+  char* full = getcwd(nullptr, 0);
+  if (full == nullptr || size == 0) {
+    std::free(full);
+    Fail(errno, std::string());
+    return 0;
+  }
+  std::size_t length = std::min<std::size_t>(std::strlen(full), size - 1);
+  std::memcpy(buffer, full, length);
+  buffer[length] = '\0';
+  std::free(full);
+  return static_cast<std::uint32_t>(length);
+}
+
+void OsCreateFolderAlias(const char* linkPath, const char* target) {
+  std::string native = NativePath(linkPath);
+  if (symlink(target, native.c_str()) != 0) {
+    // Where names ignore case the link already exists as the folder itself.
+  }
+}
+
+}  // namespace txtsite::platform

@@ -1,0 +1,71 @@
+// Checked file operations: each runs one text-stream operation, takes the pending
+// error at once, and on a failure prints its one Czech line and stops the run.
+#include "run/checked.h"
+
+#include <initializer_list>
+
+#include "run/run.h"
+
+namespace txtsite {
+
+namespace {
+
+// The message is written only after the code is taken, or the pending error would
+// swallow it; its pieces are written separately, so it is not cut at 255 bytes.
+void StopIfFailed(std::initializer_list<std::string_view> message) {
+  if (TakeIoError() != 0) {
+    TextWriteLine(ConsoleOut, message);
+    StopRun();
+  }
+}
+
+constexpr std::string_view WriteFailed = "Chyba pri zapisu HTML souboru!";
+
+}  // namespace
+
+void OpenSourceText(const Str255& path, TextStream& stream) {
+  TextOpenRead(stream, path);
+  StopIfFailed({"Soubor ", StrView(path), " nelze otevrit!"});
+}
+
+void CreatePageText(const Str255& path, TextStream& stream) {
+  TextCreate(stream, path);
+  StopIfFailed({"Nelze zalozit soubor ", StrView(path)});
+}
+
+void CloseTextChecked(TextStream& stream) {
+  TextClose(stream);
+  StopIfFailed({"Soubor nelze zavrit!"});
+}
+
+Str255 ReadLineChecked(TextStream& stream) {
+  if (TextAtEnd(stream)) {
+    return StrJoin({std::string_view(&EndOfText, 1)});
+  }
+  Str255 line = TextReadLine(stream);
+  StopIfFailed({"Chyba pri cteni souboru TXT!"});
+  return line;
+}
+
+void WriteLineChecked(TextStream& stream, std::string_view text) {
+  TextWriteLine(stream, {text});
+  StopIfFailed({WriteFailed});
+}
+
+unsigned char ReadCharChecked(TextStream& stream) {
+  unsigned char byte = TextReadChar(stream);
+  StopIfFailed({"Chyba pri cteni textoveho souboru!"});
+  return byte;
+}
+
+void WriteCharChecked(TextStream& stream, unsigned char byte) {
+  TextWriteChar(stream, byte);
+  StopIfFailed({WriteFailed});
+}
+
+void WriteTextChecked(TextStream& stream, std::string_view text) {
+  TextWrite(stream, text);
+  StopIfFailed({WriteFailed});
+}
+
+}  // namespace txtsite
