@@ -1,0 +1,185 @@
+// Running the built program as a child process and reading what it left.
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace txtsite::test {
+
+std::vector<std::string> ProgramCommand() {
+  std::vector<std::string> command;
+  if (const char* wrapper = std::getenv("TXTSITE_WRAPPER"); wrapper != nullptr && *wrapper != '\0') {
+    std::istringstream words(wrapper);
+    for (std::string word; words >> word;) {
+      command.push_back(word);
+    }
+  }
+  const char* program = std::getenv("TXTSITE_PROGRAM");
+  if (program == nullptr || *program == '\0') {
+    program = TXTSITE_DEFAULT_PROGRAM;  // the program this build made
+  }
+  command.push_back(program);
+  return command;
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd,
+                         const std::function<void()>& inChild) {
+  std::vector<std::string> command = ProgramCommand();
+  command.insert(command.end(), args.begin(), args.end());
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    if (chdir(cwd.c_str()) != 0) {
+      _exit(126);
+    }
+    if (inChild) {
+      inChild();
+    }
+    std::vector<char*> argv;
+    for (std::string& word : command) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  ProgramResult result{"", "", -1};
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      continue;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        char buffer[4096];
+        ssize_t got = read(fds[i].fd, buffer, sizeof(buffer));
+        if (got <= 0) {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        } else {
+          (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
+        }
+      }
+    }
+  }
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+fs::path MakeTempDir(const std::string& label) {
+  std::string pattern = (fs::temp_directory_path() / ("txtsite-" + label + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  return fs::path(pattern);
+}
+
+void RemoveTree(const fs::path& dir) {
+  std::error_code ignored;
+  // Read-only entries left by a case must not keep the tree from going.
+  for (auto it = fs::recursive_directory_iterator(dir, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    if (!it->is_symlink()) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(dir, ignored);
+}
+
+std::string ReadFileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFileBytes(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::map<std::string, std::string> SnapshotTree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::string relative = fs::relative(it->path(), root).generic_string();
+    if (it->path().filename() == ".gitkeep") {
+      continue;
+    }
+    if (it->is_symlink()) {
+      tree[relative] = "<link>" + fs::read_symlink(it->path()).string();
+      it.disable_recursion_pending();
+    } else if (it->is_directory()) {
+      tree[relative] = "<dir>";
+    } else {
+      tree[relative] = ReadFileBytes(it->path());
+    }
+  }
+  return tree;
+}
+
+void CopyTree(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+    fs::path target = to / fs::relative(it->path(), from);
+    if (it->path().filename() == ".gitkeep") {
+      continue;
+    }
+    if (it->is_symlink()) {
+      fs::create_symlink(fs::read_symlink(it->path()), target);
+      it.disable_recursion_pending();
+    } else if (it->is_directory()) {
+      fs::create_directories(target);
+    } else {
+      fs::copy_file(it->path(), target);
+    }
+  }
+}
+
+std::string Printable(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c < 32 || c >= 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof(hex), "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+}  // namespace txtsite::test

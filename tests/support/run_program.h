@@ -1,0 +1,44 @@
+// Running the built program as a child process and reading what it left.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace txtsite::test {
+
+struct ProgramResult {
+  std::string out;   // everything written to standard output
+  std::string err;   // everything written to standard error
+  int status;        // exit status, or 128 + signal when killed
+};
+
+// The program under test: TXTSITE_PROGRAM from the environment, else the path the
+// build put in TXTSITE_DEFAULT_PROGRAM. TXTSITE_WRAPPER (e.g. "wine") goes first.
+std::vector<std::string> ProgramCommand();
+
+// Runs command + args in cwd with no standard input. inChild runs in the child
+// just before exec (for limits and closed descriptors).
+ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                         const std::function<void()>& inChild = nullptr);
+
+// A fresh, empty directory under the system's temp folder, removed by RemoveTree.
+std::filesystem::path MakeTempDir(const std::string& label);
+void RemoveTree(const std::filesystem::path& dir);
+
+std::string ReadFileBytes(const std::filesystem::path& file);
+void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// Every entry below root, by relative path: a file's bytes, "<dir>" for a
+// directory, "<link>target" for a symbolic link. Files named .gitkeep are left out.
+std::map<std::string, std::string> SnapshotTree(const std::filesystem::path& root);
+
+// Copies a fixture tree (links as links); .gitkeep files are not copied.
+void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Shows bytes readably in a failure message: CR, LF, TAB and non-ASCII escaped.
+std::string Printable(const std::string& bytes);
+
+}  // namespace txtsite::test
