@@ -69,6 +69,9 @@ void RequireDirectory(const Str255& path) {
   ChangeDirectory(path);
   if (TakeIoError() != 0) {
     ChangeDirectory(remembered);
+    // The run stops here, so nobody else would take a failure of the change
+    // back; left pending it would swallow the message that explains the stop.
+    TakeIoError();
     TextWriteLine(ConsoleOut, {"Zadana cesta (", StrView(path), ") neexistuje!"});
     StopRun();
   }
