@@ -128,7 +128,7 @@ void WriteFileBytes(const fs::path& file, const std::string& bytes) {
 std::map<std::string, std::string> SnapshotTree(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    std::string relative = fs::relative(it->path(), root).generic_string();
+    std::string relative = it->path().lexically_relative(root).generic_string();
     if (it->path().filename() == ".gitkeep") {
       continue;
     }
@@ -147,7 +147,7 @@ std::map<std::string, std::string> SnapshotTree(const fs::path& root) {
 void CopyTree(const fs::path& from, const fs::path& to) {
   fs::create_directories(to);
   for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
-    fs::path target = to / fs::relative(it->path(), from);
+    fs::path target = to / it->path().lexically_relative(from);
     if (it->path().filename() == ".gitkeep") {
       continue;
     }
