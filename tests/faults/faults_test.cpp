@@ -1,0 +1,662 @@
+// Real faults met by the built program: a full disk, a console nobody reads,
+// folders that are missing or cannot be made, files that are read-only or held
+// by another process, entries that are no plain files, and names and paths at
+// the 255-byte limit.
+//
+// Each row builds a small tree in a fresh work folder and states the exact
+// console bytes, the exit status and every entry that the run adds or changes.
+// Everything else in the work folder, the sources above all, must be byte for
+// byte what it was before the run, so a stray write anywhere shows.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+using namespace txtsite::test;
+
+namespace {
+
+// ---- Trees ------------------------------------------------------------------
+
+// Every entry below a folder by its relative path: a file's bytes (marked when
+// nobody may write it), or a tag for a folder, a link, a FIFO or a socket.
+using Tree = std::map<std::string, std::string>;
+
+const std::string Dir = "<dir>";
+std::string Link(const std::string& target) { return "<link>" + target; }
+std::string ReadOnly(const std::string& bytes) { return "<read-only>" + bytes; }
+
+Tree Snapshot(const fs::path& root) {
+  Tree tree;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    // Lexical, so that a link is listed under its own name, not its target's.
+    std::string relative = it->path().lexically_relative(root).generic_string();
+    fs::file_status status = it->symlink_status();
+    switch (status.type()) {
+      case fs::file_type::symlink:
+        tree[relative] = Link(fs::read_symlink(it->path()).string());
+        break;
+      case fs::file_type::directory:
+        tree[relative] = Dir;
+        break;
+      case fs::file_type::fifo:
+        tree[relative] = "<fifo>";  // never read here: that would hang
+        break;
+      case fs::file_type::socket:
+        tree[relative] = "<socket>";
+        break;
+      case fs::file_type::regular: {
+        bool writable = (status.permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                                 fs::perms::others_write)) != fs::perms::none;
+        std::string bytes = ReadFileBytes(it->path());
+        tree[relative] = writable ? bytes : ReadOnly(bytes);
+        break;
+      }
+      default:
+        tree[relative] = "<other>";
+        break;
+    }
+  }
+  return tree;
+}
+
+Tree Merge(Tree base, const Tree& more) {
+  for (const auto& [path, entry] : more) {
+    base[path] = entry;
+  }
+  return base;
+}
+
+// ---- Pages and console lines, composed from the page rules ---------------------
+
+std::string Cut(std::string text) {
+  if (text.size() > 255) {
+    text.resize(255);
+  }
+  return text;
+}
+
+std::string Line(const std::string& text) { return text + "\r\n"; }
+
+std::string Header(const std::string& title) {
+  return Line("<html>") + Line("<head>") + Line(R"( <meta http-equiv="Content-Language" content="cs">)") +
+         Line(R"( <meta http-equiv="Content-Type" content="text/html; charset=windows-1250">)") +
+         Line(Cut(" <title>" + title + "</title>")) + Line("</head>") +
+         Line(R"(<body bgcolor="#000000" text="#FFFFFF" link="#0000FF" vlink="#0000CC" alink="#FF0000">)") +
+         Line(R"(<p align="center"><font face="Arial Black" size="3"><u><b><i>)") +
+         Line(Cut(title + "</i></u></b></font></p>"));
+}
+
+const std::string OpenParagraph = Line(R"(<p align="justify"><font face="Arial" size="2">)");
+const std::string CloseParagraph = Line("</font></p>");
+const std::string PageEnd = Line("</body>") + Line("</html>");
+
+std::string ArticlePage(const std::string& title, const std::string& body) {
+  return Header(title) + OpenParagraph + body + CloseParagraph + PageEnd;
+}
+
+std::string IndexLine(const std::string& page, const std::string& title) {
+  return Line(Cut(R"(<a href=")" + page + R"(" target="_self">)" + title + "</a><br>"));
+}
+
+// What the index holds before its first article line.
+std::string IndexHead() { return Header("Seznam Clanku") + OpenParagraph; }
+
+std::string IndexPage(const std::string& lines) { return IndexHead() + lines + CloseParagraph + PageEnd; }
+
+// What a page written line by line has passed to its file when the run stops:
+// its 256-byte buffer goes out only when one more byte finds it full.
+std::string WrittenOut(const std::string& held) {
+  return held.empty() ? held : held.substr(0, 256 * ((held.size() - 1) / 256));
+}
+
+const std::string Banner = Line("") + Line("Prevodnik TXT do HTML - vytvareni clanku") + Line("");
+const std::string Closing = Line("") + Line("Program ukoncen bez chyby...");
+std::string Processing(const std::string& name) { return Line("Zpracovava se soubor: " + name); }
+const std::string WriteFailed = Line("Chyba pri zapisu HTML souboru!");
+
+// The output folder once the set-up has made OBRAZKY and its two other spellings.
+Tree PreparedOutput() {
+  return {{"out", Dir}, {"out/OBRAZKY", Dir}, {"out/obrazky", Link("OBRAZKY")}, {"out/Obrazky", Link("OBRAZKY")}};
+}
+
+// ---- Building the trees -------------------------------------------------------
+
+// Binary content with every byte value, CR, LF and 26 among them.
+std::string Bytes(std::size_t count, unsigned seed) {
+  std::string bytes(count, '\0');
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + seed) & 0xFF);
+  }
+  return bytes;
+}
+
+void Put(const fs::path& file, const std::string& bytes) { WriteFileBytes(file, bytes); }
+
+void PutReadOnly(const fs::path& file, const std::string& bytes) {
+  WriteFileBytes(file, bytes);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Takes the exclusive lock that the program's own opens ask for; held until closed.
+int Hold(const fs::path& file) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    throw std::runtime_error("cannot hold " + file.string());
+  }
+  return fd;
+}
+
+void MakeFifo(const fs::path& file) {
+  if (mkfifo(file.c_str(), 0644) != 0) {
+    throw std::runtime_error("mkfifo failed: " + file.string());
+  }
+}
+
+void MakeSocket(const fs::path& file) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (file.string().size() >= sizeof(address.sun_path)) {
+    throw std::runtime_error("socket path too long: " + file.string());
+  }
+  std::strcpy(address.sun_path, file.c_str());
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    throw std::runtime_error("bind failed: " + file.string());
+  }
+  close(fd);
+}
+
+// ---- What runs in the child before exec -------------------------------------------
+
+std::function<void()> FileSizeLimit(rlim_t bytes) {
+  return [bytes] {
+    rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+}
+
+// Only the standard descriptors stay open, and files beyond `count` cannot be opened.
+std::function<void()> OpenFileLimit(rlim_t count) {
+  return [count] {
+    for (int fd = 3; fd < 1024; ++fd) {
+      close(fd);
+    }
+    rlimit limit{count, count};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    // A sanitized build's leak check needs a descriptor of its own at exit.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    std::string more = options != nullptr && *options != '\0' ? std::string(options) + ":" : std::string();
+    setenv("ASAN_OPTIONS", (more + "detect_leaks=0").c_str(), 1);
+  };
+}
+
+void CloseStandardOutput() { close(1); }
+
+// Standard output becomes a pipe whose only reader is already gone.
+void ReaderGone() {
+  int ends[2];
+  if (pipe(ends) == 0) {
+    dup2(ends[1], 1);
+    close(ends[0]);
+    close(ends[1]);
+  }
+}
+
+// ---- The rows -------------------------------------------------------------------
+
+struct Trial {
+  std::vector<std::string> args;
+  fs::path cwd;                   // where the program runs; the work folder when empty
+  std::function<void()> inChild;  // a limit or a changed descriptor
+  std::string console;            // every byte of standard output
+  int status = 1;
+  Tree changes;                   // every entry the run adds or changes
+  std::vector<int> held;          // locks the test holds during the run
+};
+
+struct Row {
+  std::string name;
+  std::function<Trial(const fs::path& work)> setup;
+};
+
+Trial RunIn(std::vector<std::string> args, fs::path cwd = {}) {
+  Trial run;
+  run.args = std::move(args);
+  run.cwd = std::move(cwd);
+  return run;
+}
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+const std::string Ahoj = "Ahoj";  // an article with no title block: its title is its name
+
+std::vector<Row> Rows() {
+  return {
+      // ---- A full disk: the file-size limit stands in for it.
+      {"page_write_out_reaches_size_limit",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "src/b.txt", std::string(2000, 'x'));
+         Trial run = RunIn({"src", "out"});
+         run.inChild = FileSizeLimit(1000);
+         run.console = Banner + Processing("a.txt") + Processing("b.txt") + WriteFailed;
+         run.changes = Merge(PreparedOutput(),
+                             {{"out/index.htm", WrittenOut(IndexHead() + IndexLine("a.htm", "a") +
+                                                           IndexLine("b.htm", "b"))},
+                              {"out/a.htm", ArticlePage("a", Ahoj)},
+                              {"out/b.htm", ArticlePage("b", std::string(2000, 'x')).substr(0, 1000)}});
+         return run;
+       }},
+      {"first_write_out_reaches_size_limit",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src", "out"});
+         run.inChild = FileSizeLimit(100);
+         run.console = Banner + WriteFailed;
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexHead().substr(0, 100)}});
+         return run;
+       }},
+      {"close_write_out_reaches_size_limit",
+       [](const fs::path& work) {
+         fs::create_directories(work / "src");
+         Trial run = RunIn({"src", "out"});
+         // The index's last piece goes out only when it is closed.
+         run.inChild = FileSizeLimit(300);
+         run.console = Banner + Line("Soubor nelze zavrit!");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage("").substr(0, 300)}});
+         return run;
+       }},
+      {"picture_copy_reaches_size_limit",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "src/a.png", Bytes(100, 1));
+         Put(work / "src/pic.jpg", Bytes(5000, 2));
+         Trial run = RunIn({"src", "out"});
+         run.inChild = FileSizeLimit(3000);
+         run.console = Banner + Processing("a.txt") + Line("Chyba pri kopirovani souboru SRC\\PIC.JPG");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", ArticlePage("a", Ahoj)},
+                                                {"out/OBRAZKY/A.PNG", Bytes(100, 1)},
+                                                {"out/OBRAZKY/PIC.JPG", Bytes(5000, 2).substr(0, 3000)}});
+         return run;
+       }},
+
+      {"open_file_limit_reached",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src", "out"});
+         // Room for the index and the article, none for the article's page.
+         run.inChild = OpenFileLimit(5);
+         run.console = Banner + Processing("a.txt") + Line("Nelze zalozit soubor out\\a.htm");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+
+      // ---- Nobody reads the console. The banner's failure stays pending and
+      // is swallowed by the quiet making of the output folder, so that folder
+      // is never made; with one argument the source check takes it instead.
+      {"closed_stdout_output_folder_missing",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src", "out"});
+         run.inChild = CloseStandardOutput;
+         return run;
+       }},
+      {"closed_stdout_output_folder_present",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         fs::create_directories(work / "out");
+         Trial run = RunIn({"src", "out"});
+         run.inChild = CloseStandardOutput;
+         // The first article's line fails again and its open takes that error.
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+      {"closed_stdout_one_argument",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src"});
+         run.inChild = CloseStandardOutput;
+         return run;
+       }},
+      {"closed_stdout_nothing_to_announce",
+       [](const fs::path& work) {
+         Put(work / "src/pic.jpg", Bytes(10, 3));
+         fs::create_directories(work / "out");
+         Trial run = RunIn({"src", "out"});
+         run.inChild = CloseStandardOutput;
+         // No checked operation follows the closing lines, so the run ends well.
+         run.status = 0;
+         run.changes = Merge(PreparedOutput(),
+                             {{"out/index.htm", IndexPage("")}, {"out/OBRAZKY/PIC.JPG", Bytes(10, 3)}});
+         return run;
+       }},
+      {"reader_gone_output_folder_present",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         fs::create_directories(work / "out");
+         Trial run = RunIn({"src", "out"});
+         run.inChild = ReaderGone;
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+
+      // ---- The source folder cannot be entered.
+      {"source_missing",
+       [](const fs::path&) {
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Line("Zadana cesta (src) neexistuje!");
+         run.changes = {{"out", Dir}};
+         return run;
+       }},
+      {"source_through_a_file",
+       [](const fs::path& work) {
+         Put(work / "notes", "plain");
+         Trial run = RunIn({"notes\\sub", "out"});
+         run.console = Banner + Line("Zadana cesta (notes\\sub) neexistuje!");
+         run.changes = {{"out", Dir}};
+         return run;
+       }},
+      {"source_is_a_file",
+       [](const fs::path& work) {
+         Put(work / "notes", "plain");
+         Trial run = RunIn({"notes", "out"});
+         run.console = Banner + Line("Zadana cesta (notes) neexistuje!");
+         run.changes = {{"out", Dir}};
+         return run;
+       }},
+
+      // ---- The output folder cannot be made: only the index page tells.
+      {"output_parent_missing",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src", "none\\out"});
+         run.console = Banner + Line("Nelze zalozit soubor none\\out\\index.htm");
+         return run;
+       }},
+      {"output_through_a_file",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "notes", "plain");
+         Trial run = RunIn({"src", "notes\\out"});
+         run.console = Banner + Line("Nelze zalozit soubor notes\\out\\index.htm");
+         return run;
+       }},
+      {"output_is_a_file",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "out", "plain");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Line("Nelze zalozit soubor out\\index.htm");
+         return run;
+       }},
+
+      // ---- Read-only files: refused to every open that asks to write, root too.
+      {"read_only_page",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         PutReadOnly(work / "out/a.htm", Line("old page"));
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Processing("a.txt") + Line("Nelze zalozit soubor out\\a.htm");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+      {"read_only_picture_target",
+       [](const fs::path& work) {
+         Put(work / "src/pic.jpg", Bytes(10, 4));
+         PutReadOnly(work / "out/OBRAZKY/PIC.JPG", "old");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Line("Nelze zalozit soubor out\\OBRAZKY\\PIC.JPG");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")}});
+         return run;
+       }},
+      {"read_only_sources",
+       [](const fs::path& work) {
+         // The article is only read and converts; the copier asks to write its source.
+         PutReadOnly(work / "src/a.txt", Ahoj);
+         PutReadOnly(work / "src/pic.jpg", Bytes(10, 5));
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Processing("a.txt") + Line("Nelze otevrit soubor SRC\\PIC.JPG");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", ArticlePage("a", Ahoj)}});
+         return run;
+       }},
+
+      // ---- Files held open by another process.
+      {"held_page",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "out/a.htm", Line("old page"));
+         Trial run = RunIn({"src", "out"});
+         run.held = {Hold(work / "out/a.htm")};
+         // Refused before anything is emptied: the old page stays whole.
+         run.console = Banner + Processing("a.txt") + Line("Nelze zalozit soubor out\\a.htm");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+      {"held_article",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src", "out"});
+         run.held = {Hold(work / "src/a.txt")};
+         run.console = Banner + Processing("a.txt") + Line("Soubor src\\a.txt nelze otevrit!");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+      {"held_picture",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "src/pic.jpg", Bytes(10, 6));
+         Trial run = RunIn({"src", "out"});
+         run.held = {Hold(work / "src/pic.jpg")};
+         run.console = Banner + Processing("a.txt") + Line("Nelze otevrit soubor SRC\\PIC.JPG");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", ArticlePage("a", Ahoj)}});
+         return run;
+       }},
+
+      // ---- Entries that are no plain files are skipped by both walks; a link
+      // to a plain file is that file.
+      {"special_entries_never_opened",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "src/real.jpg", Bytes(300, 7));
+         Put(work / "src/sub/c.txt", "Uvnitr");
+         MakeFifo(work / "src/pipe.txt");
+         MakeFifo(work / "src/pipe.jpg");
+         MakeSocket(work / "src/sock.jpg");
+         fs::create_symlink("missing.txt", work / "src/gone.txt");
+         fs::create_symlink("missing.jpg", work / "src/gone.jpg");
+         fs::create_symlink("sub", work / "src/folder.txt");
+         fs::create_symlink("sub", work / "src/folder.jpg");
+         fs::create_symlink("a.txt", work / "src/link.txt");
+         fs::create_symlink("pipe.txt", work / "src/tofifo.txt");
+         fs::create_symlink("loop.txt", work / "src/loop.txt");
+         fs::create_symlink("real.jpg", work / "src/alias.jpg");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Processing("a.txt") + Processing("link.txt") + Closing;
+         run.status = 0;
+         run.changes = Merge(PreparedOutput(),
+                             {{"out/index.htm", IndexPage(IndexLine("a.htm", "a") + IndexLine("link.htm", "link"))},
+                              {"out/a.htm", ArticlePage("a", Ahoj)},
+                              {"out/link.htm", ArticlePage("link", Ahoj)},
+                              {"out/OBRAZKY/ALIAS.JPG", Bytes(300, 7)},
+                              {"out/OBRAZKY/REAL.JPG", Bytes(300, 7)}});
+         return run;
+       }},
+      {"names_holding_backslash_never_reported",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "src/x\\y.txt", "Zlo");
+         Put(work / "src/x/y.txt", "Jine");  // where the name would lead
+         Put(work / "src/..\\up.jpg", Bytes(10, 8));
+         Put(work / "src/back\\slash", Bytes(10, 9));
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Processing("a.txt") + Closing;
+         run.status = 0;
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", ArticlePage("a", Ahoj)}});
+         return run;
+       }},
+
+      // ---- Names and paths at the 255-byte limit.
+      {"article_name_of_255_bytes",
+       [](const fs::path& work) {
+         std::string name = std::string(251, 'a') + ".txt";
+         Put(work / "src" / name, Ahoj);
+         Trial run = RunIn({"src", "out"});
+         // The article's path loses ".txt" to the cut and names no file.
+         run.console = Banner + Processing(name) +
+                       Line("Soubor src\\" + std::string(251, 'a') + " nelze otevrit!");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+      {"picture_name_of_255_bytes",
+       [](const fs::path& work) {
+         Put(work / "src" / (std::string(251, 'p') + ".jpg"), Bytes(10, 10));
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Line("Nelze otevrit soubor SRC\\" + std::string(251, 'P'));
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")}});
+         return run;
+       }},
+      {"longest_names_that_fit",
+       [](const fs::path& work) {
+         std::string stem(247, 'b');
+         Put(work / "src" / (stem + ".txt"), Ahoj);
+         Put(work / "src" / (std::string(247, 'q') + ".jpg"), Bytes(50, 11));
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Processing(stem + ".txt") + Closing;
+         run.status = 0;
+         // The page and the article fit their 255-byte paths; the lines that
+         // show the name lose their tails, and so does the copy's name.
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine(stem + ".htm", stem))},
+                                                {"out/" + stem + ".htm", ArticlePage(stem, Ahoj)},
+                                                {"out/OBRAZKY/" + std::string(243, 'Q'), Bytes(50, 11)}});
+         return run;
+       }},
+      {"source_path_of_250_bytes",
+       [](const fs::path& work) {
+         std::string source = "deep\\" + std::string(122, 'd') + "\\" + std::string(122, 'e');
+         fs::path folder = work / "deep" / std::string(122, 'd') / std::string(122, 'e');
+         Put(folder / "a.txt", Ahoj);
+         Put(folder / "b.tx", "Bod");
+         Trial run = RunIn({source, "out"});
+         // The article pattern is cut to "*.TX": b.tx is an article, a.txt is not.
+         run.console = Banner + Processing("b.tx") + Closing;
+         run.status = 0;
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("b.htm", "b"))},
+                                                {"out/b.htm", ArticlePage("b", "Bod")},
+                                                {"out/OBRAZKY/B.TX", "Bod"}});
+         return run;
+       }},
+      {"source_path_of_253_bytes",
+       [](const fs::path& work) {
+         std::string source = "deep\\" + std::string(125, 'd') + "\\" + std::string(122, 'e');
+         fs::path folder = work / "deep" / std::string(125, 'd') / std::string(122, 'e');
+         Put(folder / "a.txt", Ahoj);
+         Put(folder / "p.jpg", Bytes(10, 12));
+         Trial run = RunIn({source, "out"});
+         // The article pattern is cut to "*", the article's path to "...\a".
+         run.console = Banner + Processing("a.txt") + Line("Soubor " + source + "\\a nelze otevrit!");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+      {"current_directory_cut_inside_a_name",
+       [](const fs::path& work) {
+         std::size_t base = work.string().size();
+         if (base > 190) {
+           throw std::runtime_error("temp folder path too long for this row");
+         }
+         fs::path cwd = work / std::string(194 - base, 'c') / std::string(200, 'c');
+         Put(cwd / "a.txt", Ahoj);
+         Trial run = RunIn({}, cwd);
+         // The first 255 bytes name no folder. Changing back to them fails as
+         // well; that failure is dropped, so the line that explains the stop shows.
+         std::string cut = cwd.string().substr(0, 255);
+         run.console = Banner + Line("Zadana cesta (" + cut + ") neexistuje!");
+         return run;
+       }},
+      {"current_directory_cut_at_a_folder",
+       [](const fs::path& work) {
+         std::size_t base = work.string().size();
+         if (base > 250) {
+           throw std::runtime_error("temp folder path too long for this row");
+         }
+         fs::path top = work / std::string(254 - base, 'c');  // exactly 255 bytes
+         fs::path cwd = top / std::string(10, 'c');
+         Put(top / "b.txt", Ahoj);
+         Put(cwd / "a.txt", Ahoj);
+         Trial run = RunIn({}, cwd);
+         // Every path made from the cut folder is cut back to the folder itself.
+         run.console = Banner + Line("Nelze zalozit soubor " + top.string());
+         return run;
+       }},
+  };
+}
+
+class Faults : public testing::TestWithParam<Row> {};
+
+TEST_P(Faults, Run) {
+  const Row& row = GetParam();
+  fs::path work = fs::canonical(MakeTempDir("faults"));
+  Trial run = row.setup(work);
+  Tree before = Snapshot(work);
+
+  std::function<void()> rowHook = run.inChild;
+  ProgramResult result = RunProgram(run.args, run.cwd.empty() ? work : run.cwd, [&rowHook] {
+    alarm(30);  // a hang on a special file fails the row instead of the suite
+    // The program must keep these from killing it by itself.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (rowHook) {
+      rowHook();
+    }
+  });
+  for (int fd : run.held) {
+    close(fd);
+  }
+
+  EXPECT_EQ(Printable(run.console), Printable(result.out)) << "standard output";
+  EXPECT_EQ(run.status, result.status) << "exit status";
+  EXPECT_EQ("", result.err) << "standard error";
+
+  Tree want = Merge(before, run.changes);
+  Tree got = Snapshot(work);
+  for (const auto& [path, entry] : want) {
+    auto found = got.find(path);
+    if (found == got.end()) {
+      ADD_FAILURE() << "missing after the run: " << path;
+    } else {
+      EXPECT_EQ(Printable(entry), Printable(found->second)) << "content of " << path;
+    }
+  }
+  for (const auto& [path, entry] : got) {
+    if (want.find(path) == want.end()) {
+      ADD_FAILURE() << "not expected after the run: " << path << " = " << Printable(entry.substr(0, 200));
+    }
+  }
+  RemoveTree(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Faults, testing::ValuesIn(Rows()),
+                         [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
