@@ -26,6 +26,18 @@ void Open(BinaryFile& file, const Str255& path, std::uint32_t disposition) {
   file.Mode = BinaryMode::ReadWrite;
 }
 
+// False while an error is pending, and for a Closed file (which sets 103).
+bool ReadyForBlock(BinaryFile& file) {
+  if (IoError != 0) {
+    return false;
+  }
+  if (file.Mode == BinaryMode::Closed) {
+    IoError = IoNotOpen;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void BinaryOpenRead(BinaryFile& file, const Str255& path) { Open(file, path, OsOpenExisting); }
@@ -33,11 +45,7 @@ void BinaryOpenRead(BinaryFile& file, const Str255& path) { Open(file, path, OsO
 void BinaryCreate(BinaryFile& file, const Str255& path) { Open(file, path, OsCreateAlways); }
 
 std::uint16_t BinaryReadBlock(BinaryFile& file, void* buffer, std::uint16_t count) {
-  if (IoError != 0) {
-    return 0;
-  }
-  if (file.Mode == BinaryMode::Closed) {
-    IoError = IoNotOpen;
+  if (!ReadyForBlock(file)) {
     return 0;
   }
   std::uint32_t done = 0;
@@ -49,11 +57,7 @@ std::uint16_t BinaryReadBlock(BinaryFile& file, void* buffer, std::uint16_t coun
 }
 
 std::uint16_t BinaryWriteBlock(BinaryFile& file, const void* buffer, std::uint16_t count) {
-  if (IoError != 0) {
-    return 0;
-  }
-  if (file.Mode == BinaryMode::Closed) {
-    IoError = IoNotOpen;
+  if (!ReadyForBlock(file)) {
     return 0;
   }
   std::uint32_t done = 0;

@@ -120,19 +120,7 @@ TEST_P(E2e, Run) {
   if (Platform() == "windows") {
     std::erase_if(want, [](const auto& entry) { return entry.second.rfind("<link>", 0) == 0; });
   }
-  for (const auto& [path, bytes] : want) {
-    auto found = got.find(path);
-    if (found == got.end()) {
-      ADD_FAILURE() << "missing after the run: " << path;
-    } else {
-      EXPECT_EQ(Printable(bytes), Printable(found->second)) << "content of " << path;
-    }
-  }
-  for (const auto& [path, bytes] : got) {
-    if (want.find(path) == want.end()) {
-      ADD_FAILURE() << "not expected after the run: " << path;
-    }
-  }
+  ExpectSameTree(want, got);
   RemoveTree(work);
 }
 

@@ -640,19 +640,7 @@ TEST_P(Faults, Run) {
 
   Tree want = Merge(before, run.changes);
   Tree got = Snapshot(work);
-  for (const auto& [path, entry] : want) {
-    auto found = got.find(path);
-    if (found == got.end()) {
-      ADD_FAILURE() << "missing after the run: " << path;
-    } else {
-      EXPECT_EQ(Printable(entry), Printable(found->second)) << "content of " << path;
-    }
-  }
-  for (const auto& [path, entry] : got) {
-    if (want.find(path) == want.end()) {
-      ADD_FAILURE() << "not expected after the run: " << path << " = " << Printable(entry.substr(0, 200));
-    }
-  }
+  ExpectSameTree(want, got);
   RemoveTree(work);
 }
 

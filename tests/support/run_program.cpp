@@ -1,6 +1,8 @@
 // Running the built program as a child process and reading what it left.
 #include "support/run_program.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -142,6 +144,23 @@ std::map<std::string, std::string> SnapshotTree(const fs::path& root) {
     }
   }
   return tree;
+}
+
+void ExpectSameTree(const std::map<std::string, std::string>& want,
+                    const std::map<std::string, std::string>& got) {
+  for (const auto& [path, bytes] : want) {
+    auto found = got.find(path);
+    if (found == got.end()) {
+      ADD_FAILURE() << "missing after the run: " << path;
+    } else {
+      EXPECT_EQ(Printable(bytes), Printable(found->second)) << "content of " << path;
+    }
+  }
+  for (const auto& [path, bytes] : got) {
+    if (want.find(path) == want.end()) {
+      ADD_FAILURE() << "not expected after the run: " << path << " = " << Printable(bytes.substr(0, 200));
+    }
+  }
 }
 
 void CopyTree(const fs::path& from, const fs::path& to) {

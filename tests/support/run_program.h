@@ -35,6 +35,10 @@ void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes)
 // directory, "<link>target" for a symbolic link. Files named .gitkeep are left out.
 std::map<std::string, std::string> SnapshotTree(const std::filesystem::path& root);
 
+// Adds a test failure for every entry missing from got, differing, or not in want.
+void ExpectSameTree(const std::map<std::string, std::string>& want,
+                    const std::map<std::string, std::string>& got);
+
 // Copies a fixture tree (links as links); .gitkeep files are not copied.
 void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to);
 

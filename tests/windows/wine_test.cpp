@@ -140,19 +140,7 @@ const std::string TitledArticle = "Nadpis\r\n---\r\nAhoj";
 
 void ExpectTree(const Tree& want, const fs::path& root) {
   Tree got = SnapshotTree(root);
-  for (const auto& [path, bytes] : want) {
-    auto found = got.find(path);
-    if (found == got.end()) {
-      ADD_FAILURE() << "missing after the run: " << path;
-    } else {
-      EXPECT_EQ(Printable(bytes), Printable(found->second)) << "content of " << path;
-    }
-  }
-  for (const auto& entry : got) {
-    if (want.find(entry.first) == want.end()) {
-      ADD_FAILURE() << "not expected after the run: " << entry.first;
-    }
-  }
+  ExpectSameTree(want, got);
 }
 
 void ExpectRun(const ProgramResult& result, const std::string& out, int status) {
