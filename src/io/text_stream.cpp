@@ -153,9 +153,10 @@ void WriteOut(TextStream& stream) {
   }
 }
 
-// Adds bytes to an Output buffer, writing it out each time it fills up.
+// Adds bytes to an Output buffer, writing it out each time it fills up. A failed
+// write-out drops what it held; the rest of the bytes still go on.
 void Add(TextStream& stream, std::string_view bytes) {
-  while (!bytes.empty() && IoError == 0) {
+  while (!bytes.empty()) {
     if (stream.BufPos == TextBufferSize) {
       WriteOut(stream);
       continue;
@@ -172,7 +173,7 @@ void Add(TextStream& stream, std::string_view bytes) {
 }
 
 void FinishWrite(TextStream& stream) {
-  if (stream.WriteThrough && IoError == 0) {
+  if (stream.WriteThrough) {
     WriteOut(stream);
   }
 }
@@ -269,9 +270,7 @@ void TextWriteChar(TextStream& stream, unsigned char byte) {
   if (stream.BufPos >= TextBufferSize - 1) {
     WriteOut(stream);
   }
-  if (IoError == 0) {
-    stream.Buffer[stream.BufPos++] = byte;
-  }
+  stream.Buffer[stream.BufPos++] = byte;
   FinishWrite(stream);
 }
 

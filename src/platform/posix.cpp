@@ -55,7 +55,6 @@ std::uint32_t WindowsCodeFor(int err, const std::string& native) {
     case EPERM: return 5;
     case EISDIR: return 5;
     case EEXIST: return 183;
-    case EWOULDBLOCK: return 32;
     case ENOTEMPTY: return 145;
     case ENOSPC: return 112;
     case EFBIG: return 112;
@@ -127,14 +126,23 @@ OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disp
   } else {
     flags |= O_RDONLY;
   }
-  if (disposition == OsCreateAlways) {
-    flags |= O_CREAT;  // never O_TRUNC: the file is emptied only once it is held
-  }
   if (native.empty()) {
     FailWith(3);
     return OsInvalidHandle;
   }
-  int fd = open(native.c_str(), flags, 0666);
+  // Never O_TRUNC: an existing file is emptied only once it is held. A file this
+  // call makes itself is never refused as read-only, whatever the umask left it.
+  bool madeNew = false;
+  int fd;
+  if (disposition == OsCreateAlways) {
+    fd = open(native.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    madeNew = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+      fd = open(native.c_str(), flags | O_CREAT, 0666);
+    }
+  } else {
+    fd = open(native.c_str(), flags);
+  }
   if (fd < 0) {
     Fail(errno, native);
     return OsInvalidHandle;
@@ -153,11 +161,16 @@ OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disp
     return OsInvalidHandle;
   }
   if (!device && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    Fail(errno, native);
+    // Held by another opener: the sharing violation of a share-mode-0 open.
+    if (errno == EWOULDBLOCK) {
+      FailWith(OsErrorSharingViolation);
+    } else {
+      Fail(errno, native);
+    }
     close(fd);
     return OsInvalidHandle;
   }
-  if (wantsWrite && IsReadOnlyFile(info)) {
+  if (wantsWrite && !madeNew && IsReadOnlyFile(info)) {
     close(fd);
     FailWith(5);
     return OsInvalidHandle;
@@ -230,6 +243,7 @@ namespace {
 struct Search {
   std::vector<OsFindData> entries;  // matching entries, in listing order
   std::size_t next;                 // index of the entry the next step reports
+  std::uint32_t endCode;            // what the step after the last entry fails with
 };
 
 unsigned char UpperByte(unsigned char byte) {
@@ -323,8 +337,18 @@ OsHandle OsFindFirstFile(const char* pattern, OsFindData* data) {
     Fail(errno, native);
     return OsInvalidHandle;
   }
-  Search* search = new Search{{}, 0};
-  while (struct dirent* entry = readdir(dir)) {
+  Search* search = new Search{{}, 0, OsErrorNoMoreFiles};
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      // A folder that cannot be read to its end ends the walk with that failure,
+      // after the entries that could be read.
+      if (errno != 0) {
+        search->endCode = WindowsCodeFor(errno, native);
+      }
+      break;
+    }
     // A name holding "\" cannot exist on Windows and would become several path
     // components here, so a page or copy could land outside the output folder.
     if (std::strchr(entry->d_name, '\\') != nullptr || std::strlen(entry->d_name) >= 260 ||
@@ -338,8 +362,9 @@ OsHandle OsFindFirstFile(const char* pattern, OsFindData* data) {
   }
   closedir(dir);
   if (search->entries.empty()) {
+    std::uint32_t code = search->endCode == OsErrorNoMoreFiles ? OsErrorFileNotFound : search->endCode;
     delete search;
-    FailWith(OsErrorFileNotFound);
+    FailWith(code);
     return OsInvalidHandle;
   }
   std::sort(search->entries.begin(), search->entries.end(), ListsBefore);
@@ -351,7 +376,7 @@ bool OsFindNextFile(OsHandle handle, OsFindData* data) {
   Search* search = reinterpret_cast<Search*>(handle);
   if (search->next + 1 >= search->entries.size()) {
     search->next = search->entries.size();
-    return FailWith(OsErrorNoMoreFiles);
+    return FailWith(search->endCode);
   }
   ++search->next;
   Report(*search, data);

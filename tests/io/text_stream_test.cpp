@@ -373,6 +373,17 @@ TEST_F(TextStreamTest, ShortConsoleWriteGives101AndDropsTheRest) {
   EXPECT_EQ("helx\r\n", fake::StdOut()) << "the unwritten bytes are not written later";
 }
 
+TEST_F(TextStreamTest, WriteGoesOnAfterAFailedWriteOutWithinTheSameCall) {
+  // A line that fails part-way drops the buffer it held, but the operation still
+  // hands the rest of its bytes to the platform; the code stays set.
+  const std::string name(255, 'n');
+  fake::FailCall(Op::WriteFile, 1, 29, fake::Repeat::Once, fake::StdOutName);
+  TextWriteLine(ConsoleOut, {"Zpracovava se soubor: ", name});
+  EXPECT_NE(0, TakeIoError());
+  EXPECT_EQ((std::vector<std::uint32_t>{256, 23}), fake::WriteSizes(fake::StdOutName));
+  EXPECT_EQ(name.substr(255 - 21) + "\r\n", fake::StdOut());
+}
+
 // ---- While an error is pending -------------------------------------------------------
 
 TEST_F(TextStreamTest, PendingErrorGivesNeutralResultsAndTouchesNothing) {

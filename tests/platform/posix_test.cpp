@@ -283,6 +283,49 @@ TEST_F(PosixTest, OutOfDescriptorsIsCode4) {
   EXPECT_EQ("", failure);
 }
 
+TEST_F(PosixTest, FullPipeIsAGeneralFailureNotASharingViolation) {
+  // EAGAIN and EWOULDBLOCK are one errno on Linux; only the lock means "held".
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  std::string block(65536, 'x');
+  while (write(ends[1], block.data(), block.size()) > 0) {
+  }
+  std::uint32_t done = 99;
+  EXPECT_FALSE(OsWriteFile(ends[1], "0123456789", 10, &done));
+  EXPECT_EQ(31u, OsGetLastError());
+  close(ends[0]);
+  close(ends[1]);
+}
+
+TEST_F(PosixTest, NewFileIsNeverRefusedAsReadOnlyWhateverTheUmask) {
+  // A umask that takes every write bit would make the new file look read-only;
+  // a created file must still open and take its bytes.
+  std::string failure = InChild([]() -> std::string {
+    umask(0222);
+    std::string bad;
+    for (std::uint32_t access : {OsGenericWrite, OsGenericRead | OsGenericWrite}) {
+      fs::remove("new.htm");
+      OsHandle handle = OsCreateFile("new.htm", access, OsCreateAlways);
+      if (handle == OsInvalidHandle) {
+        bad += " refused with " + std::to_string(OsGetLastError());
+        continue;
+      }
+      std::uint32_t done = 0;
+      if (!OsWriteFile(handle, "abc", 3, &done) || done != 3) {
+        bad += " write failed";
+      }
+      OsCloseHandle(handle);
+    }
+    // Once it exists without write bits, it is a read-only file like any other.
+    if (OsCreateFile("new.htm", OsGenericWrite, OsCreateAlways) != OsInvalidHandle || OsGetLastError() != 5) {
+      bad += " existing read-only file not refused";
+    }
+    return bad;
+  });
+  EXPECT_EQ("", failure);
+}
+
 // ---- Share mode 0 -----------------------------------------------------------
 
 TEST_F(PosixTest, HeldFileCannotBeOpenedAgainAndIsLeftUntouched) {
