@@ -240,10 +240,15 @@ std::uint32_t OsGetLastError() { return LastError; }
 
 namespace {
 
+// The whole listing is read at the first step, since it must be sorted; the names
+// are kept packed, and each entry's attributes are looked up only when reported,
+// so a folder of many thousands of files costs little memory.
 struct Search {
-  std::vector<OsFindData> entries;  // matching entries, in listing order
-  std::size_t next;                 // index of the entry the next step reports
-  std::uint32_t endCode;            // what the step after the last entry fails with
+  std::string folder;                 // the folder searched, native form
+  std::string names;                  // the matching names, each ended by a NUL
+  std::vector<std::uint32_t> starts;  // where each name begins in names, in listing order
+  std::size_t next;                   // index of the entry the next step reports
+  std::uint32_t endCode;              // what the step after the last entry fails with
 };
 
 unsigned char UpperByte(unsigned char byte) {
@@ -281,9 +286,9 @@ bool WildcardMatches(const char* wild, const char* name) {
 
 // Sorted by the upper-cased bytes of the names, as an NTFS folder lists them,
 // ties by the raw bytes, so every machine lists one folder the same way.
-bool ListsBefore(const OsFindData& a, const OsFindData& b) {
-  const unsigned char* x = reinterpret_cast<const unsigned char*>(a.name);
-  const unsigned char* y = reinterpret_cast<const unsigned char*>(b.name);
+bool ListsBefore(const char* a, const char* b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
   for (std::size_t i = 0;; ++i) {
     unsigned char ux = UpperByte(x[i]);
     unsigned char uy = UpperByte(y[i]);
@@ -294,7 +299,7 @@ bool ListsBefore(const OsFindData& a, const OsFindData& b) {
       break;
     }
   }
-  return std::strcmp(a.name, b.name) < 0;
+  return std::strcmp(a, b) < 0;
 }
 
 std::uint32_t AttributesOf(const std::string& folder, const char* name) {
@@ -320,7 +325,11 @@ std::uint32_t AttributesOf(const std::string& folder, const char* name) {
   return attributes;
 }
 
-void Report(const Search& search, OsFindData* data) { *data = search.entries[search.next]; }
+void Report(const Search& search, OsFindData* data) {
+  const char* name = search.names.data() + search.starts[search.next];
+  std::strcpy(data->name, name);
+  data->attributes = AttributesOf(search.folder, name);
+}
 
 }  // namespace
 
@@ -337,7 +346,7 @@ OsHandle OsFindFirstFile(const char* pattern, OsFindData* data) {
     Fail(errno, native);
     return OsInvalidHandle;
   }
-  Search* search = new Search{{}, 0, OsErrorNoMoreFiles};
+  Search* search = new Search{folder, {}, {}, 0, OsErrorNoMoreFiles};
   for (;;) {
     errno = 0;
     struct dirent* entry = readdir(dir);
@@ -355,27 +364,28 @@ OsHandle OsFindFirstFile(const char* pattern, OsFindData* data) {
         !WildcardMatches(wild.c_str(), entry->d_name)) {
       continue;
     }
-    OsFindData found;
-    std::strcpy(found.name, entry->d_name);
-    found.attributes = AttributesOf(folder, entry->d_name);
-    search->entries.push_back(found);
+    search->starts.push_back(static_cast<std::uint32_t>(search->names.size()));
+    search->names.append(entry->d_name);
+    search->names.push_back('\0');
   }
   closedir(dir);
-  if (search->entries.empty()) {
+  if (search->starts.empty()) {
     std::uint32_t code = search->endCode == OsErrorNoMoreFiles ? OsErrorFileNotFound : search->endCode;
     delete search;
     FailWith(code);
     return OsInvalidHandle;
   }
-  std::sort(search->entries.begin(), search->entries.end(), ListsBefore);
+  const char* names = search->names.data();
+  std::sort(search->starts.begin(), search->starts.end(),
+            [names](std::uint32_t a, std::uint32_t b) { return ListsBefore(names + a, names + b); });
   Report(*search, data);
   return reinterpret_cast<OsHandle>(search);
 }
 
 bool OsFindNextFile(OsHandle handle, OsFindData* data) {
   Search* search = reinterpret_cast<Search*>(handle);
-  if (search->next + 1 >= search->entries.size()) {
-    search->next = search->entries.size();
+  if (search->next + 1 >= search->starts.size()) {
+    search->next = search->starts.size();
     return FailWith(search->endCode);
   }
   ++search->next;
