@@ -49,8 +49,11 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const fs::path& c
     dup2(devNull, 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
+    close(devNull);
     close(outPipe[0]);
     close(errPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
     if (chdir(cwd.c_str()) != 0) {
       _exit(126);
     }
