@@ -62,10 +62,19 @@ int main(int argc, char** argv) {
   startup.hStdOutput = noStdout ? nullptr : GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION child = {};
-  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      argc == 4 ? directory.c_str() : nullptr, &startup, &child)) {
-    std::fprintf(stderr, "launch: CreateProcessA failed with %lu\n", GetLastError());
-    return 120;
+  // Under a loaded Wine a start now and then fails with an internal error (1359)
+  // that has nothing to do with the program; a few tries ride it out.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       argc == 4 ? directory.c_str() : nullptr, &startup, &child)) {
+      break;
+    }
+    DWORD code = GetLastError();
+    if (code != ERROR_INTERNAL_ERROR || attempt == 5) {
+      std::fprintf(stderr, "launch: CreateProcessA failed with %lu\n", code);
+      return 120;
+    }
+    Sleep(200);
   }
   WaitForSingleObject(child.hProcess, INFINITE);
   DWORD status = 120;
