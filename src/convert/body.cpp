@@ -1,6 +1,8 @@
 // Article body converter: the article's bytes become its page's body.
 #include "convert/body.h"
 
+#include <array>
+
 #include "convert/batch.h"
 #include "convert/page.h"
 #include "run/checked.h"
@@ -15,6 +17,21 @@ constexpr unsigned char Cr = 13;
 constexpr unsigned char Space = 32;
 constexpr unsigned char TagOpen = '<';
 constexpr unsigned char TagClose = '>';
+
+// Outside a tag, the bytes that go to the page as they are: all but TAB, LF, CR,
+// byte 26, the space and "<"; and the space itself unless a space came before it.
+// Indexed by whether the byte before was a space, then by the byte.
+constexpr std::array<std::array<bool, 256>, 2> PassesThrough = [] {
+  std::array<std::array<bool, 256>, 2> table{};
+  for (std::array<bool, 256>& afterByte : table) {
+    afterByte.fill(true);
+    for (unsigned char special : {Tab, Lf, Cr, static_cast<unsigned char>(EndOfText), TagOpen}) {
+      afterByte[special] = false;
+    }
+  }
+  table[1][Space] = false;
+  return table;
+}();
 
 void FinishTag(Str255& tagBuffer) {
   StrUpperCase(tagBuffer);
@@ -43,8 +60,15 @@ void ConvertBody() {
         FinishTag(tagBuffer);
         inTag = false;
       } else if (currentByte != EndOfText) {
-        StrAppend(tagBuffer, std::string_view(reinterpret_cast<const char*>(&currentByte), 1));
+        char collected = static_cast<char>(currentByte);
+        StrAppend(tagBuffer, std::string_view(&collected, 1));
       }
+      continue;
+    }
+    // One table look-up, with no branch on the space itself, keeps prose on a path
+    // the processor predicts; the switch below settles every other case.
+    if (PassesThrough[previousByte == Space][currentByte]) {
+      WriteCharChecked(ArticlePage, currentByte);
       continue;
     }
     switch (currentByte) {

@@ -25,12 +25,6 @@ std::uint16_t MapPlatformError(std::uint32_t code) {
 
 void RecordPlatformFailure() { IoError = MapPlatformError(OsGetLastError()); }
 
-std::uint16_t TakeIoError() {
-  std::uint16_t code = IoError;
-  IoError = 0;
-  return code;
-}
-
 void ConsoleReady() {
   ConsoleOut = ClosedTextStream;
   ConsoleOut.Handle = OsGetStdOutput();
@@ -240,7 +234,7 @@ Str255 TextReadLine(TextStream& stream) {
   return line;
 }
 
-unsigned char TextReadChar(TextStream& stream) {
+unsigned char TextReadCharSlow(TextStream& stream) {
   if (IoError != 0) {
     return 0;
   }
@@ -263,7 +257,7 @@ void TextWrite(TextStream& stream, std::string_view text) {
   FinishWrite(stream);
 }
 
-void TextWriteChar(TextStream& stream, unsigned char byte) {
+void TextWriteCharSlow(TextStream& stream, unsigned char byte) {
   if (IoError != 0 || !WritableOrFlag(stream)) {
     return;
   }

@@ -25,7 +25,11 @@ std::uint16_t MapPlatformError(std::uint32_t code);
 void RecordPlatformFailure();
 
 // Returns IoError and clears it. The only way the slot is read.
-std::uint16_t TakeIoError();
+inline std::uint16_t TakeIoError() {
+  std::uint16_t code = IoError;
+  IoError = 0;
+  return code;
+}
 
 // Codes the io layer sets itself.
 inline constexpr std::uint16_t IoWriteOutIncomplete = 101;
@@ -78,12 +82,44 @@ bool TextAtEnd(TextStream& stream);
 Str255 TextReadLine(TextStream& stream);
 
 // The next byte; 26 at the end of the data, every time. Pending error: 0.
-unsigned char TextReadChar(TextStream& stream);
+// The body converter reads every byte through here, so a byte already in the
+// buffer is handed out inline; everything else goes to TextReadCharSlow.
+unsigned char TextReadCharSlow(TextStream& stream);
+// TextReadChar for a byte already in the buffer: false, with nothing done, where
+// TextReadCharSlow has to answer. BufEnd is 0 unless the stream is Input.
+inline bool TextReadBufferedChar(TextStream& stream, unsigned char& byte) {
+  if (IoError != 0 || stream.BufPos >= stream.BufEnd) {
+    return false;
+  }
+  byte = stream.Buffer[stream.BufPos++];
+  return true;
+}
+inline unsigned char TextReadChar(TextStream& stream) {
+  unsigned char byte;
+  return TextReadBufferedChar(stream, byte) ? byte : TextReadCharSlow(stream);
+}
 
 // The writes buffer their bytes; a disk stream reaches its file only when the
 // buffer is full and at TextClose. Pending error: nothing.
 void TextWrite(TextStream& stream, std::string_view text);
-void TextWriteChar(TextStream& stream, unsigned char byte);
+// A byte that fits before the write-out point of a stream that is not written
+// through is added inline; everything else goes to TextWriteCharSlow.
+void TextWriteCharSlow(TextStream& stream, unsigned char byte);
+// TextWriteChar for a byte that only joins the buffer: false, with nothing done,
+// where TextWriteCharSlow has to write out, write through or refuse.
+inline bool TextWriteBufferedChar(TextStream& stream, unsigned char byte) {
+  if (IoError != 0 || stream.Mode != StreamMode::Output || stream.WriteThrough ||
+      stream.BufPos >= TextBufferSize - 1) {
+    return false;
+  }
+  stream.Buffer[stream.BufPos++] = byte;
+  return true;
+}
+inline void TextWriteChar(TextStream& stream, unsigned char byte) {
+  if (!TextWriteBufferedChar(stream, byte)) {
+    TextWriteCharSlow(stream, byte);
+  }
+}
 // The pieces one after another (each cut to 255 bytes), then the line end.
 void TextWriteLine(TextStream& stream, std::initializer_list<std::string_view> pieces);
 

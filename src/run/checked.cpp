@@ -52,14 +52,11 @@ void WriteLineChecked(TextStream& stream, std::string_view text) {
   StopIfFailed({WriteFailed});
 }
 
-unsigned char ReadCharChecked(TextStream& stream) {
-  unsigned char byte = TextReadChar(stream);
+void StopAfterReadChar() {
   StopIfFailed({"Chyba pri cteni textoveho souboru!"});
-  return byte;
 }
 
-void WriteCharChecked(TextStream& stream, unsigned char byte) {
-  TextWriteChar(stream, byte);
+void StopAfterWriteChar() {
   StopIfFailed({WriteFailed});
 }
 

@@ -22,10 +22,33 @@ void CloseTextChecked(TextStream& stream);
 Str255 ReadLineChecked(TextStream& stream);
 // "Chyba pri zapisu HTML souboru!"
 void WriteLineChecked(TextStream& stream, std::string_view text);
+// The two checked operations that run once for every byte of a body are inline,
+// with their take-print-stop step out of line; it returns only when no code is
+// pending, like every checked operation.
+void StopAfterReadChar();
+void StopAfterWriteChar();
 // "Chyba pri cteni textoveho souboru!"; 26 at the end of the stream.
-unsigned char ReadCharChecked(TextStream& stream);
+inline unsigned char ReadCharChecked(TextStream& stream) {
+  unsigned char byte;
+  if (TextReadBufferedChar(stream, byte)) {
+    return byte;  // nothing that can fail happened
+  }
+  byte = TextReadCharSlow(stream);
+  if (IoError != 0) {
+    StopAfterReadChar();
+  }
+  return byte;
+}
 // "Chyba pri zapisu HTML souboru!"
-void WriteCharChecked(TextStream& stream, unsigned char byte);
+inline void WriteCharChecked(TextStream& stream, unsigned char byte) {
+  if (TextWriteBufferedChar(stream, byte)) {
+    return;  // nothing that can fail happened
+  }
+  TextWriteCharSlow(stream, byte);
+  if (IoError != 0) {
+    StopAfterWriteChar();
+  }
+}
 // "Chyba pri zapisu HTML souboru!"; no line end.
 void WriteTextChecked(TextStream& stream, std::string_view text);
 
