@@ -66,7 +66,7 @@ void ConvertBody() {
       continue;
     }
     // One table look-up, with no branch on the space itself, keeps prose on a path
-    // the processor predicts; the switch below settles every other case.
+    // the processor predicts; the switch below settles the bytes it stops.
     if (PassesThrough[previousByte == Space][currentByte]) {
       WriteCharChecked(ArticlePage, currentByte);
       continue;
@@ -82,22 +82,14 @@ void ConvertBody() {
           OpenParagraph(ArticlePage);
         }
         break;
-      case Space:
-        if (previousByte == Space) {
-          WriteTextChecked(ArticlePage, "&nbsp;");
-        } else {
-          WriteCharChecked(ArticlePage, Space);
-        }
+      case Space:  // a space after a space: the table passed every other
+        WriteTextChecked(ArticlePage, "&nbsp;");
         break;
       case TagOpen:
         CloseParagraph(ArticlePage);
         inTag = true;
         break;
-      case Lf:
-      case EndOfText:
-        break;
-      default:
-        WriteCharChecked(ArticlePage, currentByte);
+      default:  // LF, and byte 26, which ends the loop
         break;
     }
   } while (currentByte != EndOfText);
