@@ -142,24 +142,15 @@ std::size_t BodySize(const std::string& bytes, std::size_t from) {
       continue;
     }
     switch (current) {
-      case '\t':
-        size += 24;
-        break;
-      case '\r':
-        size += previous == '>' ? 0 : CloseParagraph + OpenParagraph;
-        break;
-      case ' ':
-        size += previous == ' ' ? 6 : 1;
-        break;
+      case '\t': size += 24; break;
+      case '\r': size += previous == '>' ? 0 : CloseParagraph + OpenParagraph; break;
+      case ' ': size += previous == ' ' ? 6 : 1; break;
       case '<':
         size += CloseParagraph;
         inTag = true;
         break;
-      case '\n':
-        break;
-      default:
-        size += 1;
-        break;
+      case '\n': break;
+      default: size += 1; break;
     }
   }
   return size;

@@ -98,12 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     choice = choice * 6364136223846793005ull + 1442695040888963407ull;
     std::size_t from = model.at;
     switch ((choice >> 33) % 4) {
-      case 0:
-        fuzz::ExpectAt(TextReadChar(stream) == model.Char(), "a mixed byte read is wrong", from);
-        break;
-      case 1:
-        fuzz::ExpectAt(TextAtEnd(stream) == model.AtStop(), "a mixed end test is wrong", from);
-        break;
+      case 0: fuzz::ExpectAt(TextReadChar(stream) == model.Char(), "a mixed byte read is wrong", from); break;
+      case 1: fuzz::ExpectAt(TextAtEnd(stream) == model.AtStop(), "a mixed end test is wrong", from); break;
       case 2: {
         // Unchecked: a line read at a byte 26 takes it like any other byte.
         std::string want = model.Line();

@@ -156,26 +156,19 @@ inline std::string Body(ArticleReader& reader) {
       continue;
     }
     switch (current) {
-      case '\t':
-        out += "&nbsp;&nbsp;&nbsp;&nbsp;";
-        break;
+      case '\t': out += "&nbsp;&nbsp;&nbsp;&nbsp;"; break;
       case '\r':
         if (previous != '>') {
           out += CloseParagraph + OpenParagraph;
         }
         break;
-      case ' ':
-        out += previous == ' ' ? "&nbsp;" : " ";
-        break;
+      case ' ': out += previous == ' ' ? "&nbsp;" : " "; break;
       case '<':
         out += CloseParagraph;
         inTag = true;
         break;
-      case '\n':
-        break;
-      default:
-        out += static_cast<char>(current);
-        break;
+      case '\n': break;
+      default: out += static_cast<char>(current); break;
     }
   }
 }

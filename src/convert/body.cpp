@@ -72,9 +72,7 @@ void ConvertBody() {
       continue;
     }
     switch (currentByte) {
-      case Tab:
-        WriteTextChecked(ArticlePage, "&nbsp;&nbsp;&nbsp;&nbsp;");
-        break;
+      case Tab: WriteTextChecked(ArticlePage, "&nbsp;&nbsp;&nbsp;&nbsp;"); break;
       case Cr:
         // A CR right after ">" ends a line whose paragraph a tag has just opened.
         if (previousByte != TagClose) {

@@ -42,13 +42,15 @@ void OpenParagraph(TextStream& stream) {
 void CloseParagraph(TextStream& stream) { WriteLineChecked(stream, "</font></p>"); }
 
 void WritePicture(const Str255& name) {
-  WriteLineChecked(ArticlePage, StrView(StrJoin({"<p align=\"center\"><img border=\"1\" src=\"obrazky/",
-                                                 StrView(name), "\"></p>"})));
+  WriteLineChecked(
+      ArticlePage,
+      StrView(StrJoin({"<p align=\"center\"><img border=\"1\" src=\"obrazky/", StrView(name), "\"></p>"})));
 }
 
 void WriteAttachmentLink(TextStream& stream, const Str255& target) {
-  WriteTextChecked(stream, StrView(StrJoin({"<a href=\"", StrView(target), "\" target=\"_blank\">",
-                                            StrView(target), "</a>"})));
+  WriteTextChecked(
+      stream,
+      StrView(StrJoin({"<a href=\"", StrView(target), "\" target=\"_blank\">", StrView(target), "</a>"})));
 }
 
 void WriteIndexEntry(TextStream& stream, const Str255& pageName, const Str255& title) {

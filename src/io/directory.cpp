@@ -45,8 +45,8 @@ void MatchStep(SearchRecord& record) {
     Advance(record);
   }
   if (SearchStatus == 0) {
-    StrAssign(record.Name, std::string_view(record.FindData.name, strnlen(record.FindData.name,
-                                                                          sizeof(record.FindData.name))));
+    StrAssign(record.Name, std::string_view(record.FindData.name,
+                                            strnlen(record.FindData.name, sizeof(record.FindData.name))));
   }
 }
 

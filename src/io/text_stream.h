@@ -55,8 +55,8 @@ struct TextStream {
 };
 
 // A stream that starts out Closed, for program-wide streams.
-inline constexpr TextStream ClosedTextStream = {platform::OsInvalidHandle, StreamMode::Closed, {}, {}, 0,
-                                                0, {13, 10, 0}, 2, false};
+inline constexpr TextStream ClosedTextStream = {
+    platform::OsInvalidHandle, StreamMode::Closed, {}, {}, 0, 0, {13, 10, 0}, 2, false};
 
 // Standard output, write-through with CR LF line ends. Made ready by ConsoleReady.
 extern TextStream ConsoleOut;

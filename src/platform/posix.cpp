@@ -277,8 +277,8 @@ bool WildcardMatches(const char* wild, const char* name) {
   if (*name == '\0') {
     return false;
   }
-  if (*wild != '?' && UpperByte(static_cast<unsigned char>(*wild)) !=
-                          UpperByte(static_cast<unsigned char>(*name))) {
+  if (*wild != '?' &&
+      UpperByte(static_cast<unsigned char>(*wild)) != UpperByte(static_cast<unsigned char>(*name))) {
     return false;
   }
   return WildcardMatches(wild + 1, name + 1);

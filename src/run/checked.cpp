@@ -52,13 +52,9 @@ void WriteLineChecked(TextStream& stream, std::string_view text) {
   StopIfFailed({WriteFailed});
 }
 
-void StopAfterReadChar() {
-  StopIfFailed({"Chyba pri cteni textoveho souboru!"});
-}
+void StopAfterReadChar() { StopIfFailed({"Chyba pri cteni textoveho souboru!"}); }
 
-void StopAfterWriteChar() {
-  StopIfFailed({WriteFailed});
-}
+void StopAfterWriteChar() { StopIfFailed({WriteFailed}); }
 
 void WriteTextChecked(TextStream& stream, std::string_view text) {
   TextWrite(stream, text);

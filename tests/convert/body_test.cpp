@@ -158,8 +158,7 @@ TEST_F(ConvertBodyTest, TagKeepsItsFirst255Bytes) {
   const std::string a251(251, 'a');
   CheckAll({
       {"picture name of 255 bytes", "<" + a251 + ".pngzzz>",
-       C + "<p align=\"center\"><img border=\"1\" src=\"obrazky/" + std::string(208, 'A') + Crlf + P + C +
-           E},
+       C + "<p align=\"center\"><img border=\"1\" src=\"obrazky/" + std::string(208, 'A') + Crlf + P + C + E},
       {"extension cut to .pn", "<" + a251 + "a.png>",
        C + "<a href=\"Obrazky\\" + std::string(238, 'A') + P + C + E},
   });
@@ -193,10 +192,19 @@ TEST_F(ConvertBodyTest, OtherBytesAreCopiedUnchanged) {
 
 TEST_F(ConvertBodyTest, ByteTwentySixEndsTheBody) {
   CheckAll({
-      {"inside the text", "ab\x1A" "cd\r\nef", "ab" + C + E},
-      {"first", "\x1A" "ab", C + E},
+      {"inside the text",
+       "ab\x1A"
+       "cd\r\nef",
+       "ab" + C + E},
+      {"first",
+       "\x1A"
+       "ab",
+       C + E},
       {"inside a tag", "x<foto.jpg\x1A>y", "x" + C + C + E},
-      {"right after a CR", "a\r\x1A" "b", "a" + C + P + C + E},
+      {"right after a CR",
+       "a\r\x1A"
+       "b",
+       "a" + C + P + C + E},
   });
 }
 

@@ -82,9 +82,7 @@ void ConvertTest::TearDown() {
   RemoveTree(dir_);
 }
 
-Str255 ConvertTest::PathTo(std::string_view name) const {
-  return StrJoin({dir_.string(), "\\", name});
-}
+Str255 ConvertTest::PathTo(std::string_view name) const { return StrJoin({dir_.string(), "\\", name}); }
 
 void ConvertTest::WriteFile(const std::string& name, const std::string& bytes) const {
   WriteFileBytes(dir_ / name, bytes);

@@ -111,8 +111,7 @@ TEST_F(BeginPageTest, NothingIsEscaped) {
   WritePicture(Str("<\"&\xC8.JPG"));
   WriteAttachmentLink(ArticlePage, Str("Obrazky\\<\"&\xE8.DOC"));
   EndPage(ArticlePage);
-  std::string want = Header(title) +
-                     "<a href=\"a\"b<&.htm\" target=\"_self\">" + title + "</a><br>\r\n" +
+  std::string want = Header(title) + "<a href=\"a\"b<&.htm\" target=\"_self\">" + title + "</a><br>\r\n" +
                      "<p align=\"center\"><img border=\"1\" src=\"obrazky/<\"&\xC8.JPG\"></p>\r\n" +
                      "<a href=\"Obrazky\\<\"&\xE8.DOC\" target=\"_blank\">Obrazky\\<\"&\xE8.DOC</a>" +
                      PageEnd;
@@ -130,8 +129,7 @@ TEST_F(BeginPageTest, MissingOutputDirStopsWithTheCreateLine) {
 TEST_F(BeginPageTest, PageThatCannotBeWrittenStopsWithTheWriteLine) {
   // A device that refuses every byte; it writes through, so the first line fails.
   std::filesystem::create_symlink("/dev/full", dir_ / "plny.htm");
-  ExpectStop([] { BeginPage(ArticlePage, Str("plny.txt"), Str("T")); },
-             "Chyba pri zapisu HTML souboru!\r\n");
+  ExpectStop([] { BeginPage(ArticlePage, Str("plny.txt"), Str("T")); }, "Chyba pri zapisu HTML souboru!\r\n");
 }
 
 using PageLineTest = ConvertTest;
@@ -153,12 +151,8 @@ TEST_F(PageLineTest, PictureLineKeepsItsFirst255Bytes) {
     std::string tail;
   };
   const Row rows[] = {
-      {0, 0, "\"></p>"},
-      {5, 5, "\"></p>"},
-      {202, 202, "\"></p>"},
-      {203, 203, "\"></p"},
-      {208, 208, ""},
-      {255, 208, ""},
+      {0, 0, "\"></p>"},    {5, 5, "\"></p>"}, {202, 202, "\"></p>"},
+      {203, 203, "\"></p"}, {208, 208, ""},    {255, 208, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("picture name of " + std::to_string(row.length) + " bytes");
@@ -180,12 +174,7 @@ TEST_F(PageLineTest, AttachmentLinkHasNoLineEndAndLosesItsEndFirst) {
     std::string tail;
   };
   const Row rows[] = {
-      {8, 8, "</a>"},
-      {112, 112, "</a>"},
-      {113, 113, "</"},
-      {114, 114, ""},
-      {115, 113, ""},
-      {200, 28, ""},
+      {8, 8, "</a>"}, {112, 112, "</a>"}, {113, 113, "</"}, {114, 114, ""}, {115, 113, ""}, {200, 28, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("target of " + std::to_string(row.length) + " bytes");

@@ -100,8 +100,7 @@ TEST_F(DetectTitleTest, OnlyTheFirst255BytesOfTheSecondLineAreSearched) {
       {"marker from byte 256", "Nadpis\r\n" + std::string(255, ' ') + "---\r\nTelo", "Clanek", false, "Telo"},
       {"marker across byte 255", "Nadpis\r\n" + std::string(253, ' ') + "---\r\nTelo", "Clanek", false,
        "Telo"},
-      {"marker from byte 255", "Nadpis\r\n" + std::string(254, ' ') + "+++\r\nTelo", "Clanek", false,
-       "Telo"},
+      {"marker from byte 255", "Nadpis\r\n" + std::string(254, ' ') + "+++\r\nTelo", "Clanek", false, "Telo"},
   };
   for (const Row& row : rows) {
     Check(row);
@@ -126,7 +125,7 @@ TEST_F(DetectTitleTest, FileNameTitleKeepsItsLetterCase) {
     std::string title;
   };
   const NameRow rows[] = {
-      {"clanek.01.txt", "clanek"}, {"MiXeD.TxT", "MiXeD"}, {"README", "README"},
+      {"clanek.01.txt", "clanek"},          {"MiXeD.TxT", "MiXeD"},  {"README", "README"},
       {"\xC8l\xE1nek.txt", "\xC8l\xE1nek"}, {"konec..txt", "konec"},
   };
   for (const NameRow& row : rows) {

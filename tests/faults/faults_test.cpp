@@ -50,18 +50,12 @@ Tree Snapshot(const fs::path& root) {
     std::string relative = it->path().lexically_relative(root).generic_string();
     fs::file_status status = it->symlink_status();
     switch (status.type()) {
-      case fs::file_type::symlink:
-        tree[relative] = Link(fs::read_symlink(it->path()).string());
-        break;
-      case fs::file_type::directory:
-        tree[relative] = Dir;
-        break;
+      case fs::file_type::symlink: tree[relative] = Link(fs::read_symlink(it->path()).string()); break;
+      case fs::file_type::directory: tree[relative] = Dir; break;
       case fs::file_type::fifo:
         tree[relative] = "<fifo>";  // never read here: that would hang
         break;
-      case fs::file_type::socket:
-        tree[relative] = "<socket>";
-        break;
+      case fs::file_type::socket: tree[relative] = "<socket>"; break;
       case fs::file_type::regular: {
         bool writable = (status.permissions() & (fs::perms::owner_write | fs::perms::group_write |
                                                  fs::perms::others_write)) != fs::perms::none;
@@ -69,9 +63,7 @@ Tree Snapshot(const fs::path& root) {
         tree[relative] = writable ? bytes : ReadOnly(bytes);
         break;
       }
-      default:
-        tree[relative] = "<other>";
-        break;
+      default: tree[relative] = "<other>"; break;
     }
   }
   return tree;
@@ -134,7 +126,8 @@ const std::string WriteFailed = Line("Chyba pri zapisu HTML souboru!");
 
 // The output folder once the set-up has made OBRAZKY and its two other spellings.
 Tree PreparedOutput() {
-  return {{"out", Dir}, {"out/OBRAZKY", Dir}, {"out/obrazky", Link("OBRAZKY")}, {"out/Obrazky", Link("OBRAZKY")}};
+  return {
+      {"out", Dir}, {"out/OBRAZKY", Dir}, {"out/obrazky", Link("OBRAZKY")}, {"out/Obrazky", Link("OBRAZKY")}};
 }
 
 // ---- Building the trees -------------------------------------------------------
@@ -228,8 +221,8 @@ struct Trial {
   std::function<void()> inChild;  // a limit or a changed descriptor
   std::string console;            // every byte of standard output
   int status = 1;
-  Tree changes;                   // every entry the run adds or changes
-  std::vector<int> held;          // locks the test holds during the run
+  Tree changes;           // every entry the run adds or changes
+  std::vector<int> held;  // locks the test holds during the run
 };
 
 struct Row {
@@ -258,11 +251,11 @@ std::vector<Row> Rows() {
          Trial run = RunIn({"src", "out"});
          run.inChild = FileSizeLimit(1000);
          run.console = Banner + Processing("a.txt") + Processing("b.txt") + WriteFailed;
-         run.changes = Merge(PreparedOutput(),
-                             {{"out/index.htm", WrittenOut(IndexHead() + IndexLine("a.htm", "a") +
-                                                           IndexLine("b.htm", "b"))},
-                              {"out/a.htm", ArticlePage("a", Ahoj)},
-                              {"out/b.htm", ArticlePage("b", std::string(2000, 'x')).substr(0, 1000)}});
+         run.changes = Merge(
+             PreparedOutput(),
+             {{"out/index.htm", WrittenOut(IndexHead() + IndexLine("a.htm", "a") + IndexLine("b.htm", "b"))},
+              {"out/a.htm", ArticlePage("a", Ahoj)},
+              {"out/b.htm", ArticlePage("b", std::string(2000, 'x')).substr(0, 1000)}});
          return run;
        }},
       {"first_write_out_reaches_size_limit",
@@ -494,12 +487,13 @@ std::vector<Row> Rows() {
          Trial run = RunIn({"src", "out"});
          run.console = Banner + Processing("a.txt") + Processing("link.txt") + Closing;
          run.status = 0;
-         run.changes = Merge(PreparedOutput(),
-                             {{"out/index.htm", IndexPage(IndexLine("a.htm", "a") + IndexLine("link.htm", "link"))},
-                              {"out/a.htm", ArticlePage("a", Ahoj)},
-                              {"out/link.htm", ArticlePage("link", Ahoj)},
-                              {"out/OBRAZKY/ALIAS.JPG", Bytes(300, 7)},
-                              {"out/OBRAZKY/REAL.JPG", Bytes(300, 7)}});
+         run.changes =
+             Merge(PreparedOutput(),
+                   {{"out/index.htm", IndexPage(IndexLine("a.htm", "a") + IndexLine("link.htm", "link"))},
+                    {"out/a.htm", ArticlePage("a", Ahoj)},
+                    {"out/link.htm", ArticlePage("link", Ahoj)},
+                    {"out/OBRAZKY/ALIAS.JPG", Bytes(300, 7)},
+                    {"out/OBRAZKY/REAL.JPG", Bytes(300, 7)}});
          return run;
        }},
       {"names_holding_backslash_never_reported",
@@ -524,8 +518,8 @@ std::vector<Row> Rows() {
          Put(work / "src" / name, Ahoj);
          Trial run = RunIn({"src", "out"});
          // The article's path loses ".txt" to the cut and names no file.
-         run.console = Banner + Processing(name) +
-                       Line("Soubor src\\" + std::string(251, 'a') + " nelze otevrit!");
+         run.console =
+             Banner + Processing(name) + Line("Soubor src\\" + std::string(251, 'a') + " nelze otevrit!");
          run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
          return run;
        }},

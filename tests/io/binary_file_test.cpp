@@ -125,8 +125,8 @@ TEST_F(BinaryFileTest, FailedOpensLeaveTheCodeAndAClosedFile) {
   };
   const std::vector<Row> rows = {
       {"missing source", "C:\\src\\none.gif", [] { fake::AddDirectory("C:\\src"); }, false, 2},
-      {"read-only source, though only read",
-       "C:\\src\\ro.gif", [] { fake::AddFile("C:\\src\\ro.gif", "x", platform::OsAttrReadOnly); }, false, 5},
+      {"read-only source, though only read", "C:\\src\\ro.gif",
+       [] { fake::AddFile("C:\\src\\ro.gif", "x", platform::OsAttrReadOnly); }, false, 5},
       {"source held open elsewhere", "C:\\src\\held.gif",
        [] {
          fake::AddFile("C:\\src\\held.gif", "x");

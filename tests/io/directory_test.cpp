@@ -110,8 +110,8 @@ std::size_t OpenDescriptors() {
 
 TEST_F(DirectoryTest, WalkReportsPlainFilesOnly) {
   fs::create_directory("src");
-  for (const char* name : {"src/a.txt", "src/B.TXT", "src/c.Txt", "src/r.txt", "src/.h.txt", "src/pic.gif",
-                           "src/readme"}) {
+  for (const char* name :
+       {"src/a.txt", "src/B.TXT", "src/c.Txt", "src/r.txt", "src/.h.txt", "src/pic.gif", "src/readme"}) {
     Put(name, "x");
   }
   fs::permissions("src/r.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -149,8 +149,8 @@ TEST_F(DirectoryTest, WalkThatFindsNothingEndsAtOnce) {
     std::int16_t status;
   };
   const Row rows[] = {
-      {"empty\\*.*", 18},        {"empty\\*.TXT", 18},     {"skipped\\*.*", 18},
-      {"missing\\*.*", 3},       {"missing\\deeper\\*.*", 3}, {"file.txt\\*.*", 3},
+      {"empty\\*.*", 18},  {"empty\\*.TXT", 18},        {"skipped\\*.*", 18},
+      {"missing\\*.*", 3}, {"missing\\deeper\\*.*", 3}, {"file.txt\\*.*", 3},
   };
   for (const Row& row : rows) {
     SearchRecord record = FreshRecord();
@@ -187,10 +187,10 @@ TEST_F(DirectoryTest, FinishedAndAbandonedWalksHoldNothing) {
 
   constexpr int Rounds = 300;
   for (int round = 0; round < Rounds; ++round) {
-    Walk("*.TXT", record);                   // to its end
+    Walk("*.TXT", record);                     // to its end
     FindFirstEntry(S("*.TXT"), Mask, record);  // left after two entries...
     FindNextEntry(record);
-    FindFirstEntry(S("*.*"), Mask, record);  // ...and started over
+    FindFirstEntry(S("*.*"), Mask, record);           // ...and started over
     FindFirstEntry(S("missing\\*.*"), Mask, record);  // and a walk that never starts
   }
   EXPECT_EQ(descriptors, OpenDescriptors());
@@ -249,13 +249,9 @@ TEST_F(DirectoryTest, ChangeDirectoryReportsThroughIoError) {
     fs::path landed;  // relative to the start
   };
   const Row rows[] = {
-      {"dir", 0, "dir"},
-      {"dir\\sub", 0, "dir/sub"},
-      {"dir/sub", 0, "dir/sub"},
+      {"dir", 0, "dir"},           {"dir\\sub", 0, "dir/sub"}, {"dir/sub", 0, "dir/sub"},
       {"missing", 3, "."},  // the platform says 2 here; a folder is "path not found"
-      {"missing\\deeper", 3, "."},
-      {"file", 3, "."},
-      {"", 0, "."},
+      {"missing\\deeper", 3, "."}, {"file", 3, "."},           {"", 0, "."},
   };
   for (const Row& row : rows) {
     ChangeDirectory(S(row.path));

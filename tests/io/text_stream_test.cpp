@@ -69,16 +69,40 @@ TEST_F(TextStreamTest, ReadsLinesAsTheLineEndRulesSay) {
       {"256-byte line", Bytes(256, 'x') + "\r\nN", {Bytes(255, 'x'), "N"}, ""},
       {"over-long line ended by LF", Bytes(258, 'x') + "\nZ", {Bytes(255, 'x'), "Z"}, ""},
       {"over-long line ended by a bare CR", Bytes(260, 'x') + "\rY\r\n", {Bytes(255, 'x'), "Y"}, ""},
-      {"byte 26 inside a line is text", "A\x1A" "B\r\nC", {"A\x1A" "B", "C"}, ""},
-      {"byte 26 first on a line ends the lines", "A\r\n\x1A" "B\r\nC", {"A"}, "\x1A" "B\r\nC"},
+      {"byte 26 inside a line is text",
+       "A\x1A"
+       "B\r\nC",
+       {"A\x1A"
+        "B",
+        "C"},
+       ""},
+      {"byte 26 first on a line ends the lines",
+       "A\r\n\x1A"
+       "B\r\nC",
+       {"A"},
+       "\x1A"
+       "B\r\nC"},
       {"byte 26 after a CR stops the line-end skip", "A\r\x1A\nB", {"A"}, "\x1A\nB"},
-      {"byte 26 in the skipped tail stops the skip", Bytes(260, 'x') + "\x1A" "tail\r\nmore", {Bytes(255, 'x')},
-       "\x1A" "tail\r\nmore"},
-      {"byte 26 in the tail just past a refill", Bytes(256, 'x') + "\x1A" "T", {Bytes(255, 'x')}, "\x1A" "T"},
-      {"CR ending one refill, LF starting the next, after a 255-byte line", Bytes(255, 'a') + "\r\nB",
-       {Bytes(255, 'a'), "B"}, ""},
-      {"CR ending one refill, LF starting the next", Bytes(200, 'a') + "\r\n" + Bytes(53, 'b') + "\r\nB",
-       {Bytes(200, 'a'), Bytes(53, 'b'), "B"}, ""},
+      {"byte 26 in the skipped tail stops the skip",
+       Bytes(260, 'x') + "\x1A"
+                         "tail\r\nmore",
+       {Bytes(255, 'x')},
+       "\x1A"
+       "tail\r\nmore"},
+      {"byte 26 in the tail just past a refill",
+       Bytes(256, 'x') + "\x1A"
+                         "T",
+       {Bytes(255, 'x')},
+       "\x1A"
+       "T"},
+      {"CR ending one refill, LF starting the next, after a 255-byte line",
+       Bytes(255, 'a') + "\r\nB",
+       {Bytes(255, 'a'), "B"},
+       ""},
+      {"CR ending one refill, LF starting the next",
+       Bytes(200, 'a') + "\r\n" + Bytes(53, 'b') + "\r\nB",
+       {Bytes(200, 'a'), Bytes(53, 'b'), "B"},
+       ""},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,11 +125,16 @@ TEST_F(TextStreamTest, ReadsLinesAsTheLineEndRulesSay) {
 }
 
 TEST_F(TextStreamTest, LineReadAtAByte26TakesItAndWhatFollows) {
-  TextStream stream = OpenOn("A\r\n\x1A" "B\r\nC");
+  TextStream stream = OpenOn(
+      "A\r\n\x1A"
+      "B\r\nC");
   EXPECT_EQ("A", Text(TextReadLine(stream)));
   EXPECT_TRUE(TextAtEnd(stream));
   EXPECT_TRUE(TextAtEnd(stream)) << "the end test consumes nothing";
-  EXPECT_EQ("\x1A" "B", Text(TextReadLine(stream)));
+  EXPECT_EQ(
+      "\x1A"
+      "B",
+      Text(TextReadLine(stream)));
   EXPECT_FALSE(TextAtEnd(stream));
   EXPECT_EQ("C", Text(TextReadLine(stream)));
   EXPECT_TRUE(TextAtEnd(stream));
@@ -113,7 +142,9 @@ TEST_F(TextStreamTest, LineReadAtAByte26TakesItAndWhatFollows) {
 }
 
 TEST_F(TextStreamTest, ReadCharGivesStoredBytesThen26ForEver) {
-  TextStream stream = OpenOn("A\x1A" "B");
+  TextStream stream = OpenOn(
+      "A\x1A"
+      "B");
   std::vector<int> got;
   for (int i = 0; i < 5; ++i) {
     got.push_back(TextReadChar(stream));
@@ -171,7 +202,8 @@ TEST_F(TextStreamTest, DiskStreamWritesOnlyFullBuffersAndAtClose) {
   TextClose(stream);
   EXPECT_EQ(0, IoError);
   EXPECT_EQ((std::vector<std::uint32_t>{256, 256, 1}), fake::WriteSizes(page));
-  EXPECT_EQ(Bytes(100, 'a') + "\r\n" + Bytes(200, 'b') + "\r\n" + Bytes(208, 'c') + "d", fake::FileBytes(page));
+  EXPECT_EQ(Bytes(100, 'a') + "\r\n" + Bytes(200, 'b') + "\r\n" + Bytes(208, 'c') + "d",
+            fake::FileBytes(page));
   EXPECT_EQ(1u, fake::CallsOf(Op::CloseHandle, page).size());
   EXPECT_FALSE(fake::IsOpen(page));
   EXPECT_EQ(StreamMode::Closed, stream.Mode);
@@ -247,10 +279,29 @@ TEST(MapPlatformErrorTest, TurnsWindowsCodesIntoIoErrorCodes) {
     std::uint16_t want;
   };
   const std::vector<Row> rows = {
-      {2, 2},        {3, 3},         {5, 5},         {18, 18},      {19, 150},        {20, 151},
-      {25, 156},     {30, 161},      {31, 162},      {32, 5},       {33, 33},         {109, 109},
-      {112, 112},    {144, 144},     {145, 5},       {146, 146},    {182, 182},       {183, 5},
-      {184, 184},    {0x10005, 5},   {0x10013, 19},  {0x1001F, 31}, {0x12345678, 0x5678},
+      {2, 2},
+      {3, 3},
+      {5, 5},
+      {18, 18},
+      {19, 150},
+      {20, 151},
+      {25, 156},
+      {30, 161},
+      {31, 162},
+      {32, 5},
+      {33, 33},
+      {109, 109},
+      {112, 112},
+      {144, 144},
+      {145, 5},
+      {146, 146},
+      {182, 182},
+      {183, 5},
+      {184, 184},
+      {0x10005, 5},
+      {0x10013, 19},
+      {0x1001F, 31},
+      {0x12345678, 0x5678},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(row.want, MapPlatformError(row.code)) << "MapPlatformError(" << row.code << ")";
@@ -423,7 +474,7 @@ TEST_F(TextStreamTest, PendingErrorGivesNeutralResultsAndTouchesNothing) {
 
   EXPECT_EQ(7, IoError) << "the first code is kept";
   EXPECT_TRUE(fake::Calls().empty()) << "no platform call at all, the first being op "
-                                      << static_cast<int>(fake::Calls().front().op);
+                                     << static_cast<int>(fake::Calls().front().op);
   EXPECT_FALSE(fake::FileExists("C:\\out\\new.htm"));
   EXPECT_EQ("", fake::StdOut());
 }
@@ -440,10 +491,22 @@ TEST_F(TextStreamTest, WrongUseSetsItsCodeAndGivesTheNeutralResult) {
   auto atEnd = [](TextStream& s) { return std::string(TextAtEnd(s) ? "true" : "false"); };
   auto readLine = [](TextStream& s) { return Text(TextReadLine(s)); };
   auto readChar = [](TextStream& s) { return std::to_string(TextReadChar(s)); };
-  auto write = [](TextStream& s) { TextWrite(s, "w"); return std::string(); };
-  auto writeChar = [](TextStream& s) { TextWriteChar(s, 'c'); return std::string(); };
-  auto writeLine = [](TextStream& s) { TextWriteLine(s, {"l"}); return std::string(); };
-  auto close = [](TextStream& s) { TextClose(s); return std::string(); };
+  auto write = [](TextStream& s) {
+    TextWrite(s, "w");
+    return std::string();
+  };
+  auto writeChar = [](TextStream& s) {
+    TextWriteChar(s, 'c');
+    return std::string();
+  };
+  auto writeLine = [](TextStream& s) {
+    TextWriteLine(s, {"l"});
+    return std::string();
+  };
+  auto close = [](TextStream& s) {
+    TextClose(s);
+    return std::string();
+  };
   const std::vector<Row> rows = {
       {"end test on output", Mode::Output, atEnd, 104, "true"},
       {"line read on output", Mode::Output, readLine, 104, ""},

@@ -100,7 +100,8 @@ std::string RunBrowser(const std::vector<std::string>& extra, const fs::path& pr
   std::string out;
   auto deadline = std::chrono::steady_clock::now() + BrowserTimeout;
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       error = "the browser took longer than " + std::to_string(BrowserTimeout.count()) + " s";
       break;
@@ -345,7 +346,8 @@ bool ParseReport(const std::string& dom, PageReport& report, std::string& error)
       report.pictures.push_back({std::stoi(fields[1]), fields[2]});
     } else if (fields[0] == "LINK" && fields.size() == 6) {
       report.links.push_back({fields[1], fields[2], std::stoul(fields[3]),
-                              static_cast<std::uint32_t>(std::stoul(fields[4], nullptr, 16)), Points(fields[5])});
+                              static_cast<std::uint32_t>(std::stoul(fields[4], nullptr, 16)),
+                              Points(fields[5])});
     } else {
       error = "unreadable report line: " + line;
       return false;
@@ -368,9 +370,9 @@ bool Load(Site& site, const fs::path& page, PageReport& report) {
   fs::path copy = page;
   copy.replace_extension(".check.htm");
   WriteFileBytes(copy, ReadFileBytes(page) + ReportScript);
-  std::string dom = RunBrowser({"--allow-file-access-from-files", "--virtual-time-budget=5000", "--dump-dom",
-                                FileUrl(copy)},
-                               site.work / "profile", site.work / "browser.log", site.error);
+  std::string dom = RunBrowser(
+      {"--allow-file-access-from-files", "--virtual-time-budget=5000", "--dump-dom", FileUrl(copy)},
+      site.work / "profile", site.work / "browser.log", site.error);
   fs::remove(copy);
   return site.error.empty() && ParseReport(dom, report, site.error);
 }
@@ -553,7 +555,7 @@ int main(int argc, char** argv) {
     const char* given = std::getenv("TXTSITE_CHROMIUM");
     std::printf("SKIPPED: the browser test needs Chromium: %s\n",
                 given != nullptr && *given != '\0' ? "TXTSITE_CHROMIUM names no program"
-                                                     : "neither chromium nor chromium-browser is on PATH");
+                                                   : "neither chromium nor chromium-browser is on PATH");
     return SkipStatus;
   }
   testing::InitGoogleTest(&argc, argv);

@@ -55,10 +55,14 @@ struct FaultCase {
 
 TEST(CopierFaults, EveryFailureStopsWithTheCopyMessageAndClosesBoth) {
   const FaultCase cases[] = {
-      {"second block read fails", [] { fake::FailCall(Op::ReadFile, 2, 23, fake::Repeat::Once, Source); }, 2048, false},
-      {"first block read fails", [] { fake::FailCall(Op::ReadFile, 1, 31, fake::Repeat::Once, Source); }, 0, false},
-      {"second block write stops short", [] { fake::ShortWrite(2, 100, fake::Repeat::Once, Target); }, 2148, false},
-      {"block write fails", [] { fake::FailCall(Op::WriteFile, 3, 112, fake::Repeat::Once, Target); }, 4096, false},
+      {"second block read fails", [] { fake::FailCall(Op::ReadFile, 2, 23, fake::Repeat::Once, Source); },
+       2048, false},
+      {"first block read fails", [] { fake::FailCall(Op::ReadFile, 1, 31, fake::Repeat::Once, Source); }, 0,
+       false},
+      {"second block write stops short", [] { fake::ShortWrite(2, 100, fake::Repeat::Once, Target); }, 2148,
+       false},
+      {"block write fails", [] { fake::FailCall(Op::WriteFile, 3, 112, fake::Repeat::Once, Target); }, 4096,
+       false},
       {"closing the copy fails", [] { fake::FailCall(Op::CloseHandle, 1, 112, fake::Repeat::Once, Target); },
        5000, true},
       {"closing the source fails", [] { fake::FailCall(Op::CloseHandle, 1, 31, fake::Repeat::Once, Source); },

@@ -171,8 +171,7 @@ std::uint32_t CodeOf(Op op, const std::string& path) {
       OsCloseHandle(handle);
       return 0;
     }
-    case Op::MakeDir:
-      return OsCreateDirectory(path.c_str()) ? 0 : OsGetLastError();
+    case Op::MakeDir: return OsCreateDirectory(path.c_str()) ? 0 : OsGetLastError();
     case Op::ChangeDir: {
       fs::path before = fs::current_path();
       if (!OsSetCurrentDirectory(path.c_str())) {
@@ -639,9 +638,11 @@ TEST_F(PosixTest, EntriesCarryHiddenSystemDirectoryAndReadOnlyBits) {
   auto entries = Search("*.*");
   ASSERT_EQ(std::size(rows), entries.size());
   for (const Row& row : rows) {
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == row.name; });
+    auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == row.name; });
     ASSERT_NE(entries.end(), found) << row.name;
-    EXPECT_EQ(row.bits, found->second & marks) << row.name << " has attributes 0x" << std::hex << found->second;
+    EXPECT_EQ(row.bits, found->second & marks)
+        << row.name << " has attributes 0x" << std::hex << found->second;
   }
 }
 

@@ -84,7 +84,8 @@ TEST_F(CheckedTest, EachFailureWritesItsLineAndStopsWithStatus1) {
          TextWrite(t.page, Bytes(200, 'a'));
          fake::FailCall(Op::WriteFile, 1, 112);
        },
-       [&longLine](CheckedTest& t) { WriteLineChecked(t.page, longLine); }, "Chyba pri zapisu HTML souboru!\r\n"},
+       [&longLine](CheckedTest& t) { WriteLineChecked(t.page, longLine); },
+       "Chyba pri zapisu HTML souboru!\r\n"},
       {"char read whose refill fails",
        [](CheckedTest& t) {
          t.OpenArticle("text");
@@ -166,7 +167,12 @@ TEST_F(CheckedTest, LineReadAtTheEndGivesTheByte26LineAgainAndAgain) {
   const std::vector<Row> rows = {
       {"empty article", "", {}, ""},
       {"last line without a line end", "A\r\nB", {"A", "B"}, ""},
-      {"byte 26 first on a line", "A\r\n\x1A" "B", {"A"}, "\x1A" "B"},
+      {"byte 26 first on a line",
+       "A\r\n\x1A"
+       "B",
+       {"A"},
+       "\x1A"
+       "B"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -22,7 +22,8 @@ TEST(SplitCommandLineTest, SplitsAsTheQuotingRulesSay) {
       {"empty line", "", Args{}},
       {"program name only", "txtsite.exe", Args{}},
       {"only separators", " \t ", Args{}},
-      {"two plain arguments", "txtsite.exe C:\\web\\clanky C:\\web\\out", Args{"C:\\web\\clanky", "C:\\web\\out"}},
+      {"two plain arguments", "txtsite.exe C:\\web\\clanky C:\\web\\out",
+       Args{"C:\\web\\clanky", "C:\\web\\out"}},
       {"quoted path with a blank and a final backslash", "txtsite.exe \"C:\\My Articles\\\"",
        Args{"C:\\My Articles\\"}},
       {"backslash never escapes a quote", "txtsite.exe a\\\"b c\" d", Args{"a\\b c", "d"}},
@@ -37,9 +38,15 @@ TEST(SplitCommandLineTest, SplitsAsTheQuotingRulesSay) {
       {"double quote inside apostrophes is copied", "txtsite.exe 'say \"hi\" now' x",
        Args{"say \"hi\" now", "x"}},
       {"quotes in the middle of a word", "txtsite.exe a\"b c\"d 'e f'g", Args{"ab cd", "e fg"}},
-      {"control bytes and runs of separators", std::string("txtsite.exe\t\x01 a\x1f\x1f\x0b" "b \x7f\x80 \r\n"),
+      {"control bytes and runs of separators",
+       std::string("txtsite.exe\t\x01 a\x1f\x1f\x0b"
+                   "b \x7f\x80 \r\n"),
        Args{"a", "b", "\x7f\x80"}},
-      {"separators kept inside quotes", std::string("txtsite.exe \"a\tb\x01" "c\""), Args{"a\tb\x01" "c"}},
+      {"separators kept inside quotes",
+       std::string("txtsite.exe \"a\tb\x01"
+                   "c\""),
+       Args{"a\tb\x01"
+            "c"}},
       {"unclosed double quote runs to the end", "txtsite.exe \"a b  c", Args{"a b  c"}},
       {"unclosed apostrophe runs to the end", "txtsite.exe x 'a \"b c", Args{"x", "a \"b c"}},
       {"empty double-quoted argument counts", "txtsite.exe \"\" out", Args{"", "out"}},

@@ -27,20 +27,11 @@ std::vector<std::string> DirectoryTrace() {
   std::vector<std::string> trace;
   for (const fake::Call& call : fake::Calls()) {
     switch (call.op) {
-      case Op::GetCurrentDirectory:
-        trace.push_back("pwd");
-        break;
-      case Op::SetCurrentDirectory:
-        trace.push_back("cd " + call.path);
-        break;
-      case Op::CreateDirectory:
-        trace.push_back("mkdir " + call.path);
-        break;
-      case Op::CreateFolderAlias:
-        trace.push_back("alias " + call.path);
-        break;
-      default:
-        break;
+      case Op::GetCurrentDirectory: trace.push_back("pwd"); break;
+      case Op::SetCurrentDirectory: trace.push_back("cd " + call.path); break;
+      case Op::CreateDirectory: trace.push_back("mkdir " + call.path); break;
+      case Op::CreateFolderAlias: trace.push_back("alias " + call.path); break;
+      default: break;
     }
   }
   return trace;
@@ -95,7 +86,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
     std::string source;                // SourceDir afterwards
     std::string output;                // OutputDir afterwards
     std::vector<std::string> trace;
-    std::string message = "";          // the stop message, if the run stops
+    std::string message = "";  // the stop message, if the run stops
   };
   const std::vector<Row> rows = {
       {"no arguments: the current directory for both",
@@ -112,7 +103,8 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {},
        "C:",
        "C:",
-       {"pwd", "pwd", "cd C:\\", "cd C:\\", "mkdir C:\\\\OBRAZKY", "alias C:\\\\obrazky", "alias C:\\\\Obrazky"}},
+       {"pwd", "pwd", "cd C:\\", "cd C:\\", "mkdir C:\\\\OBRAZKY", "alias C:\\\\obrazky",
+        "alias C:\\\\Obrazky"}},
       {"one argument: the pages go beside the articles",
        {"C:\\src"},
        "C:\\work",
@@ -127,16 +119,16 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {"C:\\src"},
        "C:\\src",
        "C:\\out",
-       {"mkdir C:\\out", "pwd", "cd C:\\src", "cd C:\\work", "mkdir C:\\out\\OBRAZKY", "alias C:\\out\\obrazky",
-        "alias C:\\out\\Obrazky"}},
+       {"mkdir C:\\out", "pwd", "cd C:\\src", "cd C:\\work", "mkdir C:\\out\\OBRAZKY",
+        "alias C:\\out\\obrazky", "alias C:\\out\\Obrazky"}},
       {"a third argument is ignored",
        {"C:\\src", "C:\\out", "C:\\extra"},
        "C:\\work",
        {"C:\\src"},
        "C:\\src",
        "C:\\out",
-       {"mkdir C:\\out", "pwd", "cd C:\\src", "cd C:\\work", "mkdir C:\\out\\OBRAZKY", "alias C:\\out\\obrazky",
-        "alias C:\\out\\Obrazky"}},
+       {"mkdir C:\\out", "pwd", "cd C:\\src", "cd C:\\work", "mkdir C:\\out\\OBRAZKY",
+        "alias C:\\out\\obrazky", "alias C:\\out\\Obrazky"}},
       {"two arguments, the source missing: the output is made all the same",
        {"C:\\nosrc", "C:\\out"},
        "C:\\work",
@@ -268,11 +260,13 @@ TEST_F(RunTest, RequireDirectoryFailsWithItsLineAfterComingBack) {
       {"missing folder", "C:\\nosrc", [] {}},
       {"missing parent", "C:\\no\\src", [] {}},
       {"a file, not a folder", "C:\\src\\A.TXT", [] { fake::AddFile("C:\\src\\A.TXT", "text"); }},
-      {"refused", "C:\\locked", [] {
+      {"refused", "C:\\locked",
+       [] {
          fake::AddDirectory("C:\\locked");
          fake::FailCall(Op::SetCurrentDirectory, 1, 5);
        }},
-      {"refused, and the change back fails too", "C:\\locked", [] {
+      {"refused, and the change back fails too", "C:\\locked",
+       [] {
          fake::AddDirectory("C:\\locked");
          fake::FailCall(Op::SetCurrentDirectory, 1, 5, fake::Repeat::FromThenOn);
        }},

@@ -62,9 +62,12 @@ std::string Header(const std::string& title) {
          "<head>\r\n"
          " <meta http-equiv=\"Content-Language\" content=\"cs\">\r\n"
          " <meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">\r\n"
-         " <title>" + title + "</title>\r\n"
+         " <title>" +
+         title +
+         "</title>\r\n"
          "</head>\r\n"
-         "<body bgcolor=\"#000000\" text=\"#FFFFFF\" link=\"#0000FF\" vlink=\"#0000CC\" alink=\"#FF0000\">\r\n"
+         "<body bgcolor=\"#000000\" text=\"#FFFFFF\" link=\"#0000FF\" vlink=\"#0000CC\" "
+         "alink=\"#FF0000\">\r\n"
          "<p align=\"center\"><font face=\"Arial Black\" size=\"3\"><u><b><i>\r\n" +
          title + "</i></u></b></font></p>\r\n";
 }
@@ -206,8 +209,8 @@ struct TempDir {
 // ---- 20,000 small articles ------------------------------------------------------
 
 struct SmallArticle {
-  std::string file;     // as written, in one of three letter cases
-  std::string page;     // the page's file name
+  std::string file;  // as written, in one of three letter cases
+  std::string page;  // the page's file name
   std::string title;
   std::string picture;  // upper-case name of the picture its tag names
   std::string text;     // the article's bytes
@@ -275,8 +278,9 @@ TEST(Scale, TwentyThousandArticles) {
 
   MeasuredRun run = RunMeasured(work.path);
   const std::string& console = run.result.out;
-  ASSERT_EQ(0, run.result.status)
-      << "console ends: " << Printable(console.substr(console.size() > 300 ? console.size() - 300 : 0));
+  ASSERT_EQ(0, run.result.status) << "console ends: "
+                                  << Printable(
+                                         console.substr(console.size() > 300 ? console.size() - 300 : 0));
   EXPECT_EQ("", run.result.err);
 
   std::vector<std::string> files;
@@ -322,9 +326,9 @@ const std::string kHugeUnit =
     "Radek  velkeho\tclanku, \xE8\xE1st & \"uvozovky\" <velky.gif> a dal\npokracuje "
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789.\r\n";
 const std::string kHugeUnitPage = "Radek " + kNbsp + "velkeho" + kNbsp + kNbsp + kNbsp + kNbsp +
-                                  "clanku, \xE8\xE1st & \"uvozovky\" " + kClose +
-                                  PictureLine("VELKY.GIF") + kOpen +
-                                  " a dalpokracuje ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789." + kClose + kOpen;
+                                  "clanku, \xE8\xE1st & \"uvozovky\" " + kClose + PictureLine("VELKY.GIF") +
+                                  kOpen + " a dalpokracuje ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789." + kClose +
+                                  kOpen;
 
 // Writes the three articles with units repeats of the unit each, and the picture
 // of pictureBytes bytes: a random block of a prime length, repeated, so that no

@@ -23,11 +23,11 @@ constexpr std::uint32_t ErrorAlreadyExists = 183;
 constexpr std::uint32_t ErrorDirectoryName = 267;  // not a directory
 
 struct Node {
-  std::string name;         // the last component, spelled as it was made
-  bool dir;                 // a folder
-  bool device;              // a character device
-  std::string bytes;        // a file's or device's content
-  std::uint32_t attributes; // OsAttr bits of a file
+  std::string name;          // the last component, spelled as it was made
+  bool dir;                  // a folder
+  bool device;               // a character device
+  std::string bytes;         // a file's or device's content
+  std::uint32_t attributes;  // OsAttr bits of a file
 };
 
 struct OpenFile {
@@ -297,7 +297,8 @@ std::string FileBytes(std::string_view path) {
 
 bool IsOpen(std::string_view path) {
   std::string key = Key(path);
-  return std::any_of(Handles.begin(), Handles.end(), [&](const auto& entry) { return entry.second.key == key; });
+  return std::any_of(Handles.begin(), Handles.end(),
+                     [&](const auto& entry) { return entry.second.key == key; });
 }
 
 void SetCurrentDirectoryText(std::string_view path) {

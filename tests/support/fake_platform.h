@@ -96,13 +96,11 @@ enum class Repeat { Once, FromThenOn };
 
 // The nth matching call of op (1 for the next one) fails with the Windows code,
 // reporting nothing done and changing nothing.
-void FailCall(Op op, int nth, std::uint32_t code, Repeat repeat = Repeat::Once,
-              std::string_view target = {});
+void FailCall(Op op, int nth, std::uint32_t code, Repeat repeat = Repeat::Once, std::string_view target = {});
 
 // The nth matching write succeeds but stores and reports only the first
 // `written` bytes.
-void ShortWrite(int nth, std::uint32_t written, Repeat repeat = Repeat::Once,
-                std::string_view target = {});
+void ShortWrite(int nth, std::uint32_t written, Repeat repeat = Repeat::Once, std::string_view target = {});
 
 // ---- The call log ------------------------------------------------------------
 

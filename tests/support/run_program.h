@@ -10,9 +10,9 @@
 namespace txtsite::test {
 
 struct ProgramResult {
-  std::string out;   // everything written to standard output
-  std::string err;   // everything written to standard error
-  int status;        // exit status, or 128 + signal when killed
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
+  int status;       // exit status, or 128 + signal when killed
 };
 
 // The program under test: TXTSITE_PROGRAM from the environment, else the path the
