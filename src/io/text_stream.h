@@ -81,10 +81,10 @@ bool TextAtEnd(TextStream& stream);
 // and its end (stopping short of a byte 26 and of the end). Pending error: empty.
 Str255 TextReadLine(TextStream& stream);
 
-// The next byte; 26 at the end of the data, every time. Pending error: 0.
-// The body converter reads every byte through here, so a byte already in the
-// buffer is handed out inline; everything else goes to TextReadCharSlow.
-unsigned char TextReadCharSlow(TextStream& stream);
+// The single-byte read and write run once for every byte of an article body, so
+// the common case, a byte that is already in the buffer or only joins it, is
+// inline; everything else goes to the Slow functions out of line.
+
 // TextReadChar for a byte already in the buffer: false, with nothing done, where
 // TextReadCharSlow has to answer. BufEnd is 0 unless the stream is Input.
 inline bool TextReadBufferedChar(TextStream& stream, unsigned char& byte) {
@@ -94,6 +94,9 @@ inline bool TextReadBufferedChar(TextStream& stream, unsigned char& byte) {
   byte = stream.Buffer[stream.BufPos++];
   return true;
 }
+unsigned char TextReadCharSlow(TextStream& stream);
+
+// The next byte; 26 at the end of the data, every time. Pending error: 0.
 inline unsigned char TextReadChar(TextStream& stream) {
   unsigned char byte;
   return TextReadBufferedChar(stream, byte) ? byte : TextReadCharSlow(stream);
@@ -102,9 +105,7 @@ inline unsigned char TextReadChar(TextStream& stream) {
 // The writes buffer their bytes; a disk stream reaches its file only when the
 // buffer is full and at TextClose. Pending error: nothing.
 void TextWrite(TextStream& stream, std::string_view text);
-// A byte that fits before the write-out point of a stream that is not written
-// through is added inline; everything else goes to TextWriteCharSlow.
-void TextWriteCharSlow(TextStream& stream, unsigned char byte);
+
 // TextWriteChar for a byte that only joins the buffer: false, with nothing done,
 // where TextWriteCharSlow has to write out, write through or refuse.
 inline bool TextWriteBufferedChar(TextStream& stream, unsigned char byte) {
@@ -115,11 +116,15 @@ inline bool TextWriteBufferedChar(TextStream& stream, unsigned char byte) {
   stream.Buffer[stream.BufPos++] = byte;
   return true;
 }
+void TextWriteCharSlow(TextStream& stream, unsigned char byte);
+
+// One byte; with 255 bytes or more held, the buffer is written out first.
 inline void TextWriteChar(TextStream& stream, unsigned char byte) {
   if (!TextWriteBufferedChar(stream, byte)) {
     TextWriteCharSlow(stream, byte);
   }
 }
+
 // The pieces one after another (each cut to 255 bytes), then the line end.
 void TextWriteLine(TextStream& stream, std::initializer_list<std::string_view> pieces);
 
