@@ -1,8 +1,8 @@
 // Binary files: unbuffered block I/O for the picture copier.
 #include "io/binary_file.h"
 
+#include "io/io_error.h"
 #include "io/os_path.h"
-#include "io/text_stream.h"
 
 namespace txtsite {
 

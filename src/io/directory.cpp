@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "io/io_error.h"
 #include "io/os_path.h"
-#include "io/text_stream.h"
 
 namespace txtsite {
 
@@ -17,7 +17,7 @@ namespace {
 
 std::int16_t SearchCode(std::uint32_t code) {
   if (code == OsErrorInvalidParameter) {
-    code = 13;
+    code = OsErrorInvalidData;
   }
   if (code == OsErrorFileNotFound) {
     code = OsErrorNoMoreFiles;

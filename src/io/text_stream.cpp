@@ -1,5 +1,4 @@
-// Text streams: buffered byte I/O over platform handles, the pending-error slot
-// and the console.
+// Text streams: buffered byte I/O over platform handles, and the console.
 #include "io/text_stream.h"
 
 #include <cstring>
@@ -10,20 +9,7 @@ namespace txtsite {
 
 using namespace platform;
 
-constinit std::uint16_t IoError = 0;
 constinit TextStream ConsoleOut = ClosedTextStream;
-
-std::uint16_t MapPlatformError(std::uint32_t code) {
-  if (code >= 19 && code <= 31) {
-    return static_cast<std::uint16_t>(code + 131);
-  }
-  if (code == 32 || code == 145 || code == 183) {
-    return 5;
-  }
-  return static_cast<std::uint16_t>(code & 0xFFFF);
-}
-
-void RecordPlatformFailure() { IoError = MapPlatformError(OsGetLastError()); }
 
 void ConsoleReady() {
   ConsoleOut = ClosedTextStream;

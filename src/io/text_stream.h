@@ -1,5 +1,4 @@
-// Text streams: buffered byte I/O over platform handles, the pending-error slot
-// and the console.
+// Text streams: buffered byte I/O over platform handles, and the console.
 //
 // Every operation here starts by checking IoError: while a code is pending it does
 // nothing and gives the neutral result named with it, so the first failure is the
@@ -10,32 +9,11 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "io/io_error.h"
 #include "io/str255.h"
 #include "platform/platform.h"
 
 namespace txtsite {
-
-// The pending error: 0 for none, else the code of the first failure not yet taken.
-extern std::uint16_t IoError;
-
-// A platform failure code as IoError: 19..31 -> +131; 32, 145, 183 -> 5; else itself.
-std::uint16_t MapPlatformError(std::uint32_t code);
-
-// IoError := MapPlatformError of the platform's last failure code.
-void RecordPlatformFailure();
-
-// Returns IoError and clears it. The only way the slot is read.
-inline std::uint16_t TakeIoError() {
-  std::uint16_t code = IoError;
-  IoError = 0;
-  return code;
-}
-
-// Codes the io layer sets itself.
-inline constexpr std::uint16_t IoWriteOutIncomplete = 101;
-inline constexpr std::uint16_t IoNotOpen = 103;
-inline constexpr std::uint16_t IoNotOpenForReading = 104;
-inline constexpr std::uint16_t IoNotOpenForWriting = 105;
 
 inline constexpr std::size_t TextBufferSize = 256;
 inline constexpr char EndOfText = 26;  // SUB: the end of a text, stored or real

@@ -3,7 +3,7 @@
 
 #include "io/binary_file.h"
 #include "io/directory.h"
-#include "io/text_stream.h"
+#include "run/checked.h"
 #include "run/run.h"
 
 namespace txtsite {
@@ -54,19 +54,13 @@ void CopyToPictureFolder(const Str255& sourcePath, const Str255& folder) {
   // regard to case the upper-cased path would not find it.
   BinaryFile source;
   BinaryOpenRead(source, sourcePath);
-  if (TakeIoError() != 0) {
-    TextWriteLine(ConsoleOut, {"Nelze otevrit soubor ", StrView(upperPath)});
-    StopRun();
-  }
+  StopIfFailed({"Nelze otevrit soubor ", StrView(upperPath)});
   std::string_view targetName = StrView(upperPath);
   targetName = targetName.substr(targetName.find_last_of('\\') + 1);
   Str255 targetPath = StrJoin({StrView(folder), "\\", targetName});
   BinaryFile target;
   BinaryCreate(target, targetPath);
-  if (TakeIoError() != 0) {
-    TextWriteLine(ConsoleOut, {"Nelze zalozit soubor ", StrView(targetPath)});
-    StopRun();
-  }
+  StopIfFailed({"Nelze zalozit soubor ", StrView(targetPath)});
   for (;;) {
     std::uint16_t read = BinaryReadBlock(source, CopyBuffer, CopyBlockSize);
     // A failed read would otherwise end the copy like the end of the file and
@@ -89,8 +83,7 @@ void CopyToPictureFolder(const Str255& sourcePath, const Str255& folder) {
   std::uint16_t targetClose = TakeIoError();
   // A failed close may mean the copy never reached the disk.
   if (sourceClose != 0 || targetClose != 0) {
-    TextWriteLine(ConsoleOut, {"Chyba pri kopirovani souboru ", StrView(upperPath)});
-    StopRun();
+    StopWithMessage({"Chyba pri kopirovani souboru ", StrView(upperPath)});
   }
 }
 

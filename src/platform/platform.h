@@ -23,14 +23,23 @@ inline constexpr std::uint32_t OsGenericWrite = 0x40000000u;
 inline constexpr std::uint32_t OsCreateAlways = 2;
 inline constexpr std::uint32_t OsOpenExisting = 3;
 
-// Windows failure codes that the layers above look at.
-inline constexpr std::uint32_t OsErrorFileNotFound = 2;
-inline constexpr std::uint32_t OsErrorPathNotFound = 3;
-inline constexpr std::uint32_t OsErrorAccessDenied = 5;
-inline constexpr std::uint32_t OsErrorInvalidParameter = 87;
-inline constexpr std::uint32_t OsErrorNoMoreFiles = 18;
-inline constexpr std::uint32_t OsErrorSharingViolation = 32;
-inline constexpr std::uint32_t OsErrorBrokenPipe = 109;
+// Windows failure codes, under the names the layers and backends use for them.
+inline constexpr std::uint32_t OsErrorFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
+inline constexpr std::uint32_t OsErrorPathNotFound = 3;       // ERROR_PATH_NOT_FOUND
+inline constexpr std::uint32_t OsErrorTooManyOpenFiles = 4;   // ERROR_TOO_MANY_OPEN_FILES
+inline constexpr std::uint32_t OsErrorAccessDenied = 5;       // ERROR_ACCESS_DENIED
+inline constexpr std::uint32_t OsErrorInvalidData = 13;       // ERROR_INVALID_DATA
+inline constexpr std::uint32_t OsErrorNoMoreFiles = 18;       // ERROR_NO_MORE_FILES
+inline constexpr std::uint32_t OsErrorWriteProtect = 19;      // ERROR_WRITE_PROTECT
+inline constexpr std::uint32_t OsErrorGenFailure = 31;        // ERROR_GEN_FAILURE
+inline constexpr std::uint32_t OsErrorSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+inline constexpr std::uint32_t OsErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+inline constexpr std::uint32_t OsErrorBrokenPipe = 109;       // ERROR_BROKEN_PIPE
+inline constexpr std::uint32_t OsErrorDiskFull = 112;         // ERROR_DISK_FULL
+inline constexpr std::uint32_t OsErrorInvalidName = 123;      // ERROR_INVALID_NAME
+inline constexpr std::uint32_t OsErrorDirNotEmpty = 145;      // ERROR_DIR_NOT_EMPTY
+inline constexpr std::uint32_t OsErrorAlreadyExists = 183;    // ERROR_ALREADY_EXISTS
+inline constexpr std::uint32_t OsErrorFilenameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
 
 // Attribute bits of a directory entry, as Windows reports them.
 inline constexpr std::uint32_t OsAttrReadOnly = 0x01;

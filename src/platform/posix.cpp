@@ -49,23 +49,24 @@ bool ParentFolderExists(const std::string& native) {
 // whether the missing piece is the last component (2) or a folder on the way (3).
 std::uint32_t WindowsCodeFor(int err, const std::string& native) {
   switch (err) {
-    case ENOENT: return !native.empty() && ParentFolderExists(native) ? 2 : 3;
-    case ENOTDIR: return 3;
-    case EACCES: return 5;
-    case EPERM: return 5;
-    case EISDIR: return 5;
-    case EEXIST: return 183;
-    case ENOTEMPTY: return 145;
-    case ENOSPC: return 112;
-    case EFBIG: return 112;
-    case EDQUOT: return 112;
-    case EROFS: return 19;
-    case EIO: return 31;
-    case ENAMETOOLONG: return 206;
-    case EMFILE: return 4;
-    case ENFILE: return 4;
-    case EINVAL: return 87;
-    default: return 31;
+    case ENOENT:
+      return !native.empty() && ParentFolderExists(native) ? OsErrorFileNotFound : OsErrorPathNotFound;
+    case ENOTDIR: return OsErrorPathNotFound;
+    case EACCES: return OsErrorAccessDenied;
+    case EPERM: return OsErrorAccessDenied;
+    case EISDIR: return OsErrorAccessDenied;
+    case EEXIST: return OsErrorAlreadyExists;
+    case ENOTEMPTY: return OsErrorDirNotEmpty;
+    case ENOSPC: return OsErrorDiskFull;
+    case EFBIG: return OsErrorDiskFull;
+    case EDQUOT: return OsErrorDiskFull;
+    case EROFS: return OsErrorWriteProtect;
+    case EIO: return OsErrorGenFailure;
+    case ENAMETOOLONG: return OsErrorFilenameTooLong;
+    case EMFILE: return OsErrorTooManyOpenFiles;
+    case ENFILE: return OsErrorTooManyOpenFiles;
+    case EINVAL: return OsErrorInvalidParameter;
+    default: return OsErrorGenFailure;
   }
 }
 
@@ -127,7 +128,7 @@ OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disp
     flags |= O_RDONLY;
   }
   if (native.empty()) {
-    FailWith(3);
+    FailWith(OsErrorPathNotFound);
     return OsInvalidHandle;
   }
   // Never O_TRUNC: an existing file is emptied only once it is held. A file this
@@ -157,7 +158,7 @@ OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disp
   if (!S_ISREG(info.st_mode) && !device) {
     // Folders, FIFOs and sockets are no files that Windows would open here.
     close(fd);
-    FailWith(5);
+    FailWith(OsErrorAccessDenied);
     return OsInvalidHandle;
   }
   if (!device && flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -172,7 +173,7 @@ OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disp
   }
   if (wantsWrite && !madeNew && IsReadOnlyFile(info)) {
     close(fd);
-    FailWith(5);
+    FailWith(OsErrorAccessDenied);
     return OsInvalidHandle;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -211,7 +212,7 @@ bool OsWriteFile(OsHandle handle, const void* buffer, std::uint32_t count, std::
       return Fail(errno, std::string());
     }
     if (put == 0 && count > 0) {
-      return FailWith(112);
+      return FailWith(OsErrorDiskFull);
     }
     *done += static_cast<std::uint32_t>(put);
   } while (*done < count);

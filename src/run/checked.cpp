@@ -2,22 +2,22 @@
 // error at once, and on a failure prints its one Czech line and stops the run.
 #include "run/checked.h"
 
-#include <initializer_list>
-
 #include "run/run.h"
 
 namespace txtsite {
 
-namespace {
+void StopWithMessage(std::initializer_list<std::string_view> message) {
+  TextWriteLine(ConsoleOut, message);
+  StopRun();
+}
 
-// The message is written only after the code is taken, or the pending error would
-// swallow it; its pieces are written separately, so it is not cut at 255 bytes.
 void StopIfFailed(std::initializer_list<std::string_view> message) {
   if (TakeIoError() != 0) {
-    TextWriteLine(ConsoleOut, message);
-    StopRun();
+    StopWithMessage(message);
   }
 }
+
+namespace {
 
 constexpr std::string_view WriteFailed = "Chyba pri zapisu HTML souboru!";
 

@@ -3,12 +3,21 @@
 // A caller never sees a failure: a checked operation succeeds or does not return.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "io/str255.h"
 #include "io/text_stream.h"
 
 namespace txtsite {
+
+// Writes the one message line of a stop (its pieces separately, so it is not cut
+// at 255 bytes) and ends the run.
+[[noreturn]] void StopWithMessage(std::initializer_list<std::string_view> message);
+
+// Takes the pending error; where there was one, stops with the message. The code
+// is taken before the line is written, or the pending error would swallow it.
+void StopIfFailed(std::initializer_list<std::string_view> message);
 
 // "Soubor " + path + " nelze otevrit!"
 void OpenSourceText(const Str255& path, TextStream& stream);

@@ -1,95 +1,16 @@
-// Run control: the arguments, the two directories, the set-up, the stop and Main.
+// Run control as the conversion and the pictures see it: the two folders and the stop.
 #include "run/run.h"
 
-#include "convert/batch.h"
-#include "io/directory.h"
-#include "io/os_path.h"
-#include "io/text_stream.h"
 #include "platform/platform.h"
 
 namespace txtsite {
 
-constinit ArgumentList Arguments = {0, {}, {}};
 constinit Str255 SourceDir = {};
 constinit Str255 OutputDir = {};
-
-namespace {
-
-void TrimOneSeparator(Str255& dir) {
-  if (dir.Length > 0 && dir.Bytes[dir.Length - 1] == '\\') {
-    --dir.Length;
-  }
-}
-
-}  // namespace
-
-void TakeArguments(const std::vector<std::string>& words) {
-  Arguments = ArgumentList{words.size(), {}, {}};
-  if (words.size() >= 1) {
-    StrAssign(Arguments.First, words[0]);
-  }
-  if (words.size() >= 2) {
-    StrAssign(Arguments.Second, words[1]);
-  }
-}
-
-void PrepareRun() {
-  TextWriteLine(ConsoleOut, {});
-  TextWriteLine(ConsoleOut, {"Prevodnik TXT do HTML - vytvareni clanku"});
-  TextWriteLine(ConsoleOut, {});
-
-  SourceDir = Arguments.Count == 0 ? CurrentDirectory() : Arguments.First;
-  if (Arguments.Count < 2) {
-    OutputDir = SourceDir;
-  } else {
-    OutputDir = Arguments.Second;
-    MakeDirQuiet(OutputDir);
-  }
-
-  RequireDirectory(SourceDir);
-
-  Str255 pictures = StrJoin({StrView(OutputDir), "\\OBRAZKY"});
-  MakeDirQuiet(pictures);
-  // Pages name the folder "obrazky/" and "Obrazky\"; where names are matched
-  // with regard to case those spellings need links of their own to meet it.
-  platform::OsCreateFolderAlias(OsPathOf(StrJoin({StrView(OutputDir), "\\obrazky"})).Text, "OBRAZKY");
-  platform::OsCreateFolderAlias(OsPathOf(StrJoin({StrView(OutputDir), "\\Obrazky"})).Text, "OBRAZKY");
-
-  TrimOneSeparator(SourceDir);
-  TrimOneSeparator(OutputDir);
-}
-
-void MakeDirQuiet(const Str255& path) {
-  MakeDirectory(path);
-  TakeIoError();
-}
-
-void RequireDirectory(const Str255& path) {
-  Str255 remembered = CurrentDirectory();
-  ChangeDirectory(path);
-  if (TakeIoError() != 0) {
-    ChangeDirectory(remembered);
-    // The run stops here, so nobody else would take a failure of the change
-    // back; left pending it would swallow the message that explains the stop.
-    TakeIoError();
-    TextWriteLine(ConsoleOut, {"Zadana cesta (", StrView(path), ") neexistuje!"});
-    StopRun();
-  }
-  // An error from changing back stays pending for the next checked operation.
-  ChangeDirectory(remembered);
-}
 
 void StopRun() {
   // A stopped run must not pass for a good one with the scripts that call it.
   platform::OsExitProcess(1);
-}
-
-void Main() {
-  PrepareRun();
-  ConvertAllArticles();
-  TextWriteLine(ConsoleOut, {});
-  TextWriteLine(ConsoleOut, {"Program ukoncen bez chyby..."});
-  platform::OsExitProcess(0);
 }
 
 }  // namespace txtsite

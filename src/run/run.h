@@ -1,47 +1,16 @@
-// Run control: the arguments, the two directories, the set-up, the stop and Main.
+// Run control as the conversion and the pictures see it: the two folders and the stop.
 #pragma once
-
-#include <cstddef>
-#include <string>
-#include <vector>
 
 #include "io/str255.h"
 
 namespace txtsite {
-
-// What the run reads of its command line: the count and the first two arguments.
-struct ArgumentList {
-  std::size_t Count;  // words after the program's own name
-  Str255 First;       // argument 1, cut to 255 bytes
-  Str255 Second;      // argument 2, cut to 255 bytes
-};
-
-extern ArgumentList Arguments;
 
 // Holds the folder of the articles and their pictures; set by PrepareRun only.
 extern Str255 SourceDir;
 // Receives the pages, index.htm and OBRAZKY; set by PrepareRun only.
 extern Str255 OutputDir;
 
-// Takes the arguments as split at start-up (the program's own name not included).
-void TakeArguments(const std::vector<std::string>& words);
-
-// The banner; SourceDir and OutputDir from the arguments or the current directory;
-// the output folders made quietly; the source proven to exist, or the run stops
-// with "Zadana cesta (...) neexistuje!"; one trailing "\" trimmed from each.
-void PrepareRun();
-
-// Makes one directory and drops any failure (also one already pending).
-void MakeDirQuiet(const Str255& path);
-
-// Returns only if path can be entered (an empty path always can); the current
-// directory is the same afterwards. Otherwise prints the missing-path line and stops.
-void RequireDirectory(const Str255& path);
-
 // Ends the run at once after a failure line: exit status 1, nothing written out.
 [[noreturn]] void StopRun();
-
-// The whole run: set-up, every article, the pictures, the closing line, status 0.
-[[noreturn]] void Main();
 
 }  // namespace txtsite

@@ -2,6 +2,7 @@
 // the current directory, the order of the directory calls, the trimming, and the
 // quiet and the checked directory steps.
 #include "run/run.h"
+#include "run/setup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,27 @@
-// The process entry: start-up steps in their order, then Main.
+// The process entry: start-up steps in their order, then the whole run.
 #include <string>
 #include <vector>
 
+#include "convert/batch.h"
 #include "io/text_stream.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
-#include "run/run.h"
+#include "run/setup.h"
+
+namespace txtsite {
+namespace {
+
+// The whole run: set-up, every article, the pictures, the closing line, status 0.
+[[noreturn]] void Main() {
+  PrepareRun();
+  ConvertAllArticles();
+  TextWriteLine(ConsoleOut, {});
+  TextWriteLine(ConsoleOut, {"Program ukoncen bez chyby..."});
+  platform::OsExitProcess(0);
+}
+
+}  // namespace
+}  // namespace txtsite
 
 int main(int argc, char** argv) {
   using namespace txtsite;
