@@ -1,9 +1,10 @@
 // End-to-end cases: the built program run on fixture folders.
 //
-// Each folder under cases/ is one case:
-//   case      first line "## Shows that ..."; then "key: value" lines:
+// Each folder under cases/ is one case, and holds only these entries:
+//   case      first line "## Shows that ..."; then one "key: value" line per key,
+//             each key at most once, from these:
 //             args:   the arguments, split at blanks ('' stands for an empty one)
-//             status: the expected exit status (default 0)
+//             status: the expected exit status, a number (default 0)
 //             cwd:    the folder, relative to the work tree, to run in (default .)
 //             only:   posix or windows, for a case that holds on one platform only
 //   input/    the tree copied into a fresh work folder before the run
@@ -13,6 +14,12 @@
 // Standard error must stay empty. Files named .gitkeep only keep folders in git.
 // TXTSITE_PLATFORM (posix or windows) says which cases apply; under windows the
 // links of the expected tree are not looked for.
+// A case the runner cannot read whole fails on every platform, naming its folder
+// and the offending line: a folder without a case file or without stdout, an
+// entry not listed above, a first line that says nothing, a line that is not
+// "key: value", an unknown or repeated key, a status that is no number, an
+// only: naming no known platform. Forgiving any of these would run the case
+// without its condition, or not at all, and let it pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +48,25 @@ struct Case {
   int status = 0;
   std::string cwd = ".";
   std::string only;
+  std::vector<std::string> mistakes;  // why the runner refuses the case, one per fault
 };
+
+// What a case may hold, as the header above lists it.
+const std::vector<std::string> kEntries = {"case", "input", "expected", "stdout"};
+const std::vector<std::string> kKeys = {"args", "status", "cwd", "only"};
+const std::vector<std::string> kPlatforms = {"posix", "windows"};
+
+bool Among(const std::vector<std::string>& known, const std::string& word) {
+  return std::find(known.begin(), known.end(), word) != known.end();
+}
+
+std::string Listed(const std::vector<std::string>& known) {
+  std::string list;
+  for (const std::string& word : known) {
+    list += (list.empty() ? "" : ", ") + word;
+  }
+  return "(" + list + ")";
+}
 
 std::string Platform() {
   const char* platform = std::getenv("TXTSITE_PLATFORM");
@@ -51,31 +77,72 @@ Case ReadCase(const fs::path& dir) {
   Case c;
   c.name = dir.filename().string();
   c.dir = dir;
+  std::string where = "cases/" + c.name;
+  auto refuse = [&c](const std::string& mistake) { c.mistakes.push_back(mistake); };
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string entryName = entry.path().filename().string();
+    if (!Among(kEntries, entryName)) {
+      refuse(where + "/" + entryName + ": not an entry of a case " + Listed(kEntries));
+    }
+  }
+  if (!fs::exists(dir / "stdout")) {
+    refuse(where + ": no stdout file");
+  }
+  if (!fs::exists(dir / "case")) {
+    refuse(where + ": no case file");
+    return c;
+  }
   std::ifstream in(dir / "case");
-  std::getline(in, c.shows);
+  std::set<std::string> seen;
+  int number = 0;
   for (std::string line; std::getline(in, line);) {
+    ++number;
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
+    std::string at = where + "/case:" + std::to_string(number) + ": ";
+    if (number == 1) {
+      if (line.rfind("## Shows that ", 0) != 0) {
+        refuse(at + "the first line must begin \"## Shows that \": \"" + line + "\"");
+      }
+      c.shows = line;
+      continue;
+    }
     std::size_t colon = line.find(':');
-    if (colon == std::string::npos) {
+    bool keyOk = colon != std::string::npos && colon > 0 && line.find_first_of(" \t") > colon;
+    if (!keyOk || (colon + 1 < line.size() && line[colon + 1] != ' ')) {
+      refuse(at + "not a \"key: value\" line: \"" + line + "\"");
       continue;
     }
     std::string key = line.substr(0, colon);
     std::string value = line.substr(colon + 1);
     value.erase(0, value.find_first_not_of(' '));
-    if (key == "args") {
+    if (!Among(kKeys, key)) {
+      refuse(at + "unknown key " + Listed(kKeys) + ": \"" + line + "\"");
+    } else if (!seen.insert(key).second) {
+      refuse(at + "key " + key + " given twice: \"" + line + "\"");
+    } else if (key == "args") {
       std::istringstream words(value);
       for (std::string word; words >> word;) {
         c.args.push_back(word == "''" ? std::string() : word);
       }
     } else if (key == "status") {
-      c.status = std::stoi(value);
+      if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) {
+        refuse(at + "status is not a number: \"" + line + "\"");
+      } else {
+        c.status = std::stoi(value);
+      }
     } else if (key == "cwd") {
       c.cwd = value;
     } else if (key == "only") {
+      if (!Among(kPlatforms, value)) {
+        refuse(at + "only: names no platform " + Listed(kPlatforms) + ": \"" + line + "\"");
+      }
       c.only = value;
     }
+  }
+  if (number == 0) {
+    refuse(where + "/case: empty, the first line must begin \"## Shows that \"");
   }
   return c;
 }
@@ -84,7 +151,7 @@ std::vector<Case> AllCases() {
   std::vector<Case> cases;
   fs::path root = fs::path(TXTSITE_E2E_CASES);
   for (const auto& entry : fs::directory_iterator(root)) {
-    if (entry.is_directory() && fs::exists(entry.path() / "case")) {
+    if (entry.is_directory()) {
       cases.push_back(ReadCase(entry.path()));
     }
   }
@@ -98,6 +165,13 @@ class E2e : public testing::TestWithParam<Case> {};
 
 TEST_P(E2e, Run) {
   const Case& c = GetParam();
+  for (const std::string& mistake : c.mistakes) {
+    ADD_FAILURE() << mistake;
+  }
+  if (!c.mistakes.empty()) {
+    return;
+  }
+  ASSERT_TRUE(Among(kPlatforms, Platform())) << "TXTSITE_PLATFORM names no platform: " << Platform();
   if (!c.only.empty() && c.only != Platform()) {
     GTEST_SKIP() << "only on " << c.only;
   }
