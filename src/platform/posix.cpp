@@ -19,16 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_names.h"
+
 namespace txtsite::platform {
 namespace {
 
 std::uint32_t LastError = 0;  // the code of the last failed call
 
-// A path as the OS wants it: every "\" and "/" becomes "/".
-std::string NativePath(const char* path) {
-  std::string native(path);
-  std::replace(native.begin(), native.end(), '\\', '/');
-  return native;
+// A path as the OS wants it (every "\" and "/" becomes "/", the code page
+// UTF-8); false, with code 123, for a name that Windows would refuse as well.
+bool NativePath(const char* path, std::string& native) {
+  if (!PathDown(path, native)) {
+    LastError = OsErrorInvalidName;
+    return false;
+  }
+  return true;
 }
 
 bool ParentFolderExists(const std::string& native) {
@@ -82,6 +87,14 @@ bool FailWith(std::uint32_t code) {
 
 int Descriptor(OsHandle handle) { return static_cast<int>(handle); }
 
+// Standard output on a terminal, which shows UTF-8: console text is converted on
+// its way there, as a Windows console converts the code page. To a file or a pipe
+// the bytes go out as they are, as a redirected Windows handle passes them.
+bool IsTerminalConsole(OsHandle handle) {
+  static const bool terminal = isatty(STDOUT_FILENO) == 1;
+  return handle == STDOUT_FILENO && terminal;
+}
+
 // A regular file that grants nobody write access stands in for the Windows
 // read-only mark; root is refused too, as Windows refuses every user.
 bool IsReadOnlyFile(const struct stat& info) {
@@ -117,7 +130,10 @@ void OsExitProcess(std::uint32_t status) { std::exit(static_cast<int>(status)); 
 // ---- Files and console ------------------------------------------------------
 
 OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disposition) {
-  std::string native = NativePath(path);
+  std::string native;
+  if (!NativePath(path, native)) {
+    return OsInvalidHandle;
+  }
   bool wantsWrite = (access & OsGenericWrite) != 0;
   int flags = O_CLOEXEC | O_NONBLOCK;  // no hang on a FIFO; cleared below
   if (wantsWrite && (access & OsGenericRead) != 0) {
@@ -203,19 +219,28 @@ bool OsWriteFile(OsHandle handle, const void* buffer, std::uint32_t count, std::
   // until everything is written or the system refuses.
   *done = 0;
   const char* bytes = static_cast<const char*>(buffer);
+  std::uint32_t total = count;
+  std::string utf8;
+  if (IsTerminalConsole(handle)) {
+    ConsoleUp(std::string_view(bytes, count), utf8);
+    bytes = utf8.data();
+    total = static_cast<std::uint32_t>(utf8.size());
+  }
+  std::uint32_t written = 0;
   do {
-    ssize_t put = write(Descriptor(handle), bytes + *done, count - *done);
+    ssize_t put = write(Descriptor(handle), bytes + written, total - written);
     if (put < 0) {
       if (errno == EINTR) {
         continue;
       }
       return Fail(errno, std::string());
     }
-    if (put == 0 && count > 0) {
+    if (put == 0 && total > 0) {
       return FailWith(OsErrorDiskFull);
     }
-    *done += static_cast<std::uint32_t>(put);
-  } while (*done < count);
+    written += static_cast<std::uint32_t>(put);
+  } while (written < total);
+  *done = count;
   return true;
 }
 
@@ -246,7 +271,7 @@ namespace {
 // so a folder of many thousands of files costs little memory.
 struct Search {
   std::string folder;                 // the folder searched, native form
-  std::string names;                  // the matching names, each ended by a NUL
+  std::string names;                  // the matching names as on disk, each ended by a NUL
   std::vector<std::uint32_t> starts;  // where each name begins in names, in listing order
   std::size_t next;                   // index of the entry the next step reports
   std::uint32_t endCode;              // what the step after the last entry fails with
@@ -285,24 +310,6 @@ bool WildcardMatches(const char* wild, const char* name) {
   return WildcardMatches(wild + 1, name + 1);
 }
 
-// Sorted by the upper-cased bytes of the names, as an NTFS folder lists them,
-// ties by the raw bytes, so every machine lists one folder the same way.
-bool ListsBefore(const char* a, const char* b) {
-  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
-  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
-  for (std::size_t i = 0;; ++i) {
-    unsigned char ux = UpperByte(x[i]);
-    unsigned char uy = UpperByte(y[i]);
-    if (ux != uy) {
-      return ux < uy;
-    }
-    if (x[i] == '\0') {
-      break;
-    }
-  }
-  return std::strcmp(a, b) < 0;
-}
-
 std::uint32_t AttributesOf(const std::string& folder, const char* name) {
   std::uint32_t attributes = 0;
   if (name[0] == '.') {
@@ -328,23 +335,29 @@ std::uint32_t AttributesOf(const std::string& folder, const char* name) {
 
 void Report(const Search& search, OsFindData* data) {
   const char* name = search.names.data() + search.starts[search.next];
-  std::strcpy(data->name, name);
+  std::string shown = NameUp(name);
+  std::memcpy(data->name, shown.c_str(), shown.size() + 1);  // fits: checked in the listing
   data->attributes = AttributesOf(search.folder, name);
 }
 
 }  // namespace
 
 OsHandle OsFindFirstFile(const char* pattern, OsFindData* data) {
-  std::string native = NativePath(pattern);
-  std::string::size_type cut = native.find_last_of('/');
+  // Only the folder part goes down as a path; the wildcard is matched against
+  // the names as they come up, in the code page.
+  std::string given(pattern);
+  std::string::size_type cut = given.find_last_of("\\/");
+  std::string wild = cut == std::string::npos ? given : given.substr(cut + 1);
+  std::string native;
+  if (!NativePath(cut == std::string::npos ? "" : given.substr(0, cut).c_str(), native)) {
+    return OsInvalidHandle;
+  }
   // No folder part means the current folder; an empty one, the root.
-  std::string folder = cut == std::string::npos ? std::string(".")
-                       : cut == 0               ? std::string(1, '/')
-                                                : native.substr(0, cut);
-  std::string wild = cut == std::string::npos ? native : native.substr(cut + 1);
+  std::string folder = cut == std::string::npos ? std::string(".") : cut == 0 ? std::string(1, '/') : native;
+  std::string whole = cut == std::string::npos ? wild : native + "/" + wild;  // for the failure codes
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) {
-    Fail(errno, native);
+    Fail(errno, whole);
     return OsInvalidHandle;
   }
   Search* search = new Search{folder, {}, {}, 0, OsErrorNoMoreFiles};
@@ -355,14 +368,17 @@ OsHandle OsFindFirstFile(const char* pattern, OsFindData* data) {
       // A folder that cannot be read to its end ends the walk with that failure,
       // after the entries that could be read.
       if (errno != 0) {
-        search->endCode = WindowsCodeFor(errno, native);
+        search->endCode = WindowsCodeFor(errno, whole);
       }
       break;
     }
     // A name holding "\" cannot exist on Windows and would become several path
     // components here, so a page or copy could land outside the output folder.
-    if (std::strchr(entry->d_name, '\\') != nullptr || std::strlen(entry->d_name) >= 260 ||
-        !WildcardMatches(wild.c_str(), entry->d_name)) {
+    if (std::strchr(entry->d_name, '\\') != nullptr) {
+      continue;
+    }
+    std::string shown = NameUp(entry->d_name);
+    if (shown.size() >= sizeof(data->name) || !WildcardMatches(wild.c_str(), shown.c_str())) {
       continue;
     }
     search->starts.push_back(static_cast<std::uint32_t>(search->names.size()));
@@ -400,7 +416,10 @@ bool OsFindClose(OsHandle handle) {
 }
 
 bool OsCreateDirectory(const char* path) {
-  std::string native = NativePath(path);
+  std::string native;
+  if (!NativePath(path, native)) {
+    return false;
+  }
   if (mkdir(native.c_str(), 0777) != 0) {
     return Fail(errno, native);
   }
@@ -408,7 +427,10 @@ bool OsCreateDirectory(const char* path) {
 }
 
 bool OsSetCurrentDirectory(const char* path) {
-  std::string native = NativePath(path);
+  std::string native;
+  if (!NativePath(path, native)) {
+    return false;
+  }
   if (chdir(native.c_str()) != 0) {
     return Fail(errno, native);
   }
@@ -419,21 +441,25 @@ std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer) {
   // getcwd with no buffer of its own size also serves folders deeper than any
   // fixed buffer; the caller's size then cuts it.
   char* full = getcwd(nullptr, 0);
-  if (full == nullptr || size == 0) {
-    std::free(full);
+  if (full == nullptr) {
     Fail(errno, std::string());
     return 0;
   }
-  std::size_t length = std::min<std::size_t>(std::strlen(full), size - 1);
-  std::memcpy(buffer, full, length);
-  buffer[length] = '\0';
+  std::string raw(full);
   std::free(full);
+  std::string shown = NameUp(raw);
+  if (size == 0) {
+    return 0;
+  }
+  std::size_t length = std::min<std::size_t>(shown.size(), size - 1);
+  std::memcpy(buffer, shown.data(), length);
+  buffer[length] = '\0';
   return static_cast<std::uint32_t>(length);
 }
 
 void OsCreateFolderAlias(const char* linkPath, const char* target) {
-  std::string native = NativePath(linkPath);
-  if (symlink(target, native.c_str()) != 0) {
+  std::string native;
+  if (!NativePath(linkPath, native) || symlink(target, native.c_str()) != 0) {
     // Where names ignore case the link already exists as the folder itself.
   }
 }

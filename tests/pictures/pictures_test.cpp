@@ -142,14 +142,9 @@ TEST_F(PicturesTest, EntryNamesDecideWhetherAndUnderWhichNameAFileIsCopied) {
       {"a.xhtml", "A.XHTML"},  // ".XHTML" does not hold ".HTM"
       {"ahtm.png", "AHTM.PNG"},
       {"noext.", "NOEXT."},
-      {"\xE8"
-       "ern\xFD.gif",
-       "\xE8"
-       "ERN\xFD.GIF"},  // bytes from 128 up keep their case
-      {"\xC8"
-       "ERN\xDD-\xE8.png",
-       "\xC8"
-       "ERN\xDD-\xE8.PNG"},
+      // Names on disk are UTF-8; the letters from 128 up keep their case.
+      {"\u010Dern\u00FD.gif", "\u010DERN\u00FD.GIF"},
+      {"\u010CERN\u00DD-\u010D.png", "\u010CERN\u00DD-\u010D.PNG"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("entry " + Printable(row.entry));

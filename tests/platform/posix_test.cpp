@@ -576,10 +576,11 @@ TEST_F(PosixTest, WildcardIgnoresLetterCase) {
 
 TEST_F(PosixTest, ListingIsSortedByUpperCasedNamesThenRawBytes) {
   // Created out of order; plain byte order would give A AB Z [ _ a ab b z \xE1.
+  // The lone byte 0xE1 is no UTF-8: it sorts as U+FFFD and comes up as "?".
   for (const char* name : {"b", "_", "z", "\xE1", "A", "ab", "[", "Z", "a", "AB"}) {
     Put(name, "x");
   }
-  EXPECT_EQ((std::vector<std::string>{"A", "a", "AB", "ab", "b", "Z", "z", "[", "_", "\xE1"}),
+  EXPECT_EQ((std::vector<std::string>{"A", "a", "AB", "ab", "b", "Z", "z", "[", "_", "?"}),
             Names(Search("*.*")));
 }
 
