@@ -32,7 +32,11 @@ int main(int argc, char** argv) {
   if (rawLine != nullptr) {
     TakeArguments(SplitCommandLine(rawLine));
   } else {
-    TakeArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+      words.push_back(platform::OsArgument(argv[i]));
+    }
+    TakeArguments(words);
   }
   Main();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace txtsite::platform {
 
@@ -64,6 +65,12 @@ void OsStartProcess();
 // The raw command line as one string (GetCommandLineA), or nullptr where the
 // platform hands the program its arguments already split (POSIX: take argv).
 const char* OsGetCommandLine();
+
+// One argument of argv as the program's strings hold it. POSIX: converted up from
+// the file system's UTF-8 to windows-1250 as the names of a search are ("?" for
+// what the code page cannot hold). Windows splits GetCommandLineA instead, already
+// in the code page, and never needs it.
+std::string OsArgument(const char* given);
 
 // Ends the process at once with the given exit status.
 [[noreturn]] void OsExitProcess(std::uint32_t status);

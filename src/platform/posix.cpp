@@ -125,6 +125,8 @@ void OsStartProcess() {
 
 const char* OsGetCommandLine() { return nullptr; }  // POSIX hands over argv
 
+std::string OsArgument(const char* given) { return NameUp(given); }
+
 void OsExitProcess(std::uint32_t status) { std::exit(static_cast<int>(status)); }
 
 // ---- Files and console ------------------------------------------------------

@@ -42,6 +42,8 @@ void OsStartProcess() {}  // a Windows process starts ready: no signals, no clos
 
 const char* OsGetCommandLine() { return GetCommandLineA(); }
 
+std::string OsArgument(const char* given) { return given; }  // never needed: the raw line is there
+
 void OsExitProcess(std::uint32_t status) { ExitProcess(status); }
 
 // ---- Files and console ------------------------------------------------------
