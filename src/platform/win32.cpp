@@ -34,6 +34,24 @@ void Copy(const WIN32_FIND_DATAA& found, OsFindData* data) {
   data->name[sizeof(data->name) - 1] = '\0';
 }
 
+// The "A" functions convert a name with the code page's best fit, which turns
+// the fullwidth reverse solidus, solidus and colon (U+FF3C, U+FF0F, U+FF1A) into
+// "\", "/" and ":". A file named q<U+FF3C>..<U+FF3C>secret.doc comes up as
+// "q\..\secret.doc", which joined to its folder names a file outside it (and
+// ":" names a stream of another file). No such name can be an entry of the
+// folder, so the search never reports it and goes on to the next entry.
+bool NamesAPath(const WIN32_FIND_DATAA& found) { return std::strpbrk(found.cFileName, "\\/:") != nullptr; }
+
+// Steps on past such names; false when the search ends or fails first.
+bool NextNameOfItsOwn(HANDLE search, WIN32_FIND_DATAA& found) {
+  do {
+    if (!FindNextFileA(search, &found)) {
+      return false;
+    }
+  } while (NamesAPath(found));
+  return true;
+}
+
 }  // namespace
 
 // ---- Process ----------------------------------------------------------------
@@ -101,13 +119,24 @@ OsHandle OsFindFirstFile(const char* pattern, OsFindData* data) {
     Failed();
     return OsInvalidHandle;
   }
+  if (NamesAPath(found) && !NextNameOfItsOwn(search, found)) {
+    // Nothing but such names: the search found nothing, as Windows says of a
+    // pattern without a match; any other failure keeps its own code.
+    Failed();
+    if (LastError == ERROR_NO_MORE_FILES) {
+      LastError = ERROR_FILE_NOT_FOUND;
+    }
+    FindClose(search);
+    return OsInvalidHandle;
+  }
   Copy(found, data);
   return SeamHandle(search);
 }
 
 bool OsFindNextFile(OsHandle search, OsFindData* data) {
   WIN32_FIND_DATAA found;
-  if (!FindNextFileA(NativeHandle(search), &found)) {
+  if (!FindNextFileA(NativeHandle(search), &found) ||
+      (NamesAPath(found) && !NextNameOfItsOwn(NativeHandle(search), found))) {
     return Failed();
   }
   Copy(found, data);

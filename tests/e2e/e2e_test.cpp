@@ -7,6 +7,12 @@
 //             status: the expected exit status, a number (default 0)
 //             cwd:    the folder, relative to the work tree, to run in (default .)
 //             only:   posix or windows, for a case that holds on one platform only
+//             locale: the locale the program runs in (LANG and LC_ALL), such as
+//                     cs_CZ.UTF-8; the Windows build under Wine takes its ANSI
+//                     code page from it. TXTSITE_LOCALE_PATH names a folder of
+//                     locales built for the tests, used where it holds this one
+//             terminal: yes, for standard output on a pseudo-terminal; stdout
+//                     then holds the bytes the terminal received
 //   input/    the tree copied into a fresh work folder before the run
 //   expected/ the whole work tree after the run (input included, so a changed
 //             source shows); symbolic links are links in the fixture
@@ -27,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -48,12 +55,14 @@ struct Case {
   int status = 0;
   std::string cwd = ".";
   std::string only;
+  std::string locale;
+  bool terminal = false;
   std::vector<std::string> mistakes;  // why the runner refuses the case, one per fault
 };
 
 // What a case may hold, as the header above lists it.
 const std::vector<std::string> kEntries = {"case", "input", "expected", "stdout"};
-const std::vector<std::string> kKeys = {"args", "status", "cwd", "only"};
+const std::vector<std::string> kKeys = {"args", "status", "cwd", "only", "locale", "terminal"};
 const std::vector<std::string> kPlatforms = {"posix", "windows"};
 
 bool Among(const std::vector<std::string>& known, const std::string& word) {
@@ -139,6 +148,16 @@ Case ReadCase(const fs::path& dir) {
         refuse(at + "only: names no platform " + Listed(kPlatforms) + ": \"" + line + "\"");
       }
       c.only = value;
+    } else if (key == "locale") {
+      if (value.empty() || value.find_first_of(" /") != std::string::npos) {
+        refuse(at + "locale: names no locale: \"" + line + "\"");
+      }
+      c.locale = value;
+    } else if (key == "terminal") {
+      if (value != "yes") {
+        refuse(at + "terminal: takes only yes: \"" + line + "\"");
+      }
+      c.terminal = true;
     }
   }
   if (number == 0) {
@@ -180,7 +199,22 @@ TEST_P(E2e, Run) {
   if (fs::exists(c.dir / "input")) {
     CopyTree(c.dir / "input", work);
   }
-  ProgramResult result = RunProgram(c.args, work / c.cwd);
+  std::string localePath;
+  if (const char* built = std::getenv("TXTSITE_LOCALE_PATH");
+      built != nullptr && !c.locale.empty() && fs::is_directory(fs::path(built) / c.locale)) {
+    localePath = built;
+  }
+  std::function<void()> inChild = [&c, &localePath] {
+    if (!c.locale.empty()) {
+      setenv("LANG", c.locale.c_str(), 1);
+      setenv("LC_ALL", c.locale.c_str(), 1);
+    }
+    if (!localePath.empty()) {
+      setenv("LOCPATH", localePath.c_str(), 1);
+    }
+  };
+  ProgramResult result = c.terminal ? RunProgramOnTerminal(c.args, work / c.cwd, inChild)
+                                    : RunProgram(c.args, work / c.cwd, inChild);
 
   EXPECT_EQ(Printable(ReadFileBytes(c.dir / "stdout")), Printable(result.out)) << "standard output";
   EXPECT_EQ(c.status, result.status) << "exit status";

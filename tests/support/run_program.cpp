@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,13 +35,33 @@ std::vector<std::string> ProgramCommand() {
   return command;
 }
 
-ProgramResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd,
-                         const std::function<void()>& inChild) {
+namespace {
+
+// Runs command + args; standard output is a pipe, or with terminal the slave of
+// a fresh pseudo-terminal in raw mode (so the bytes arrive as written, no CR
+// added before an LF), whose master is read as the pipe would be.
+ProgramResult Run(const std::vector<std::string>& args, const fs::path& cwd,
+                  const std::function<void()>& inChild, bool terminal) {
   std::vector<std::string> command = ProgramCommand();
   command.insert(command.end(), args.begin(), args.end());
   int outPipe[2];
   int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+  if (terminal) {
+    outPipe[0] = posix_openpt(O_RDWR | O_NOCTTY);
+    const char* slave = outPipe[0] < 0 || grantpt(outPipe[0]) != 0 || unlockpt(outPipe[0]) != 0
+                            ? nullptr
+                            : ptsname(outPipe[0]);
+    outPipe[1] = slave != nullptr ? open(slave, O_RDWR | O_NOCTTY) : -1;
+    termios mode;
+    if (outPipe[1] < 0 || tcgetattr(outPipe[1], &mode) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    cfmakeraw(&mode);
+    tcsetattr(outPipe[1], TCSANOW, &mode);
+  } else if (pipe(outPipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  if (pipe(errPipe) != 0) {
     throw std::runtime_error("pipe failed");
   }
   pid_t child = fork();
@@ -80,6 +101,7 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const fs::path& c
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         char buffer[4096];
+        // A terminal's master ends with EIO once the last slave is closed.
         ssize_t got = read(fds[i].fd, buffer, sizeof(buffer));
         if (got <= 0) {
           close(fds[i].fd);
@@ -95,6 +117,18 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const fs::path& c
   waitpid(child, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return result;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd,
+                         const std::function<void()>& inChild) {
+  return Run(args, cwd, inChild, false);
+}
+
+ProgramResult RunProgramOnTerminal(const std::vector<std::string>& args, const fs::path& cwd,
+                                   const std::function<void()>& inChild) {
+  return Run(args, cwd, inChild, true);
 }
 
 fs::path MakeTempDir(const std::string& label) {

@@ -24,6 +24,11 @@ std::vector<std::string> ProgramCommand();
 ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                          const std::function<void()>& inChild = nullptr);
 
+// The same with standard output on a pseudo-terminal in raw mode: out holds the
+// bytes the terminal received.
+ProgramResult RunProgramOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                                   const std::function<void()>& inChild = nullptr);
+
 // A fresh, empty directory under the system's temp folder, removed by RemoveTree.
 std::filesystem::path MakeTempDir(const std::string& label);
 void RemoveTree(const std::filesystem::path& dir);

@@ -38,6 +38,22 @@ ProgramResult RunUnderWine(const std::string& program, const std::vector<std::st
   return RunProgram(args, cwd);
 }
 
+// The same in a locale, from the folder of locales built for the tests where it holds it.
+ProgramResult RunUnderWineIn(const std::string& locale, const fs::path& built, const std::string& program) {
+  struct Restore {
+    ~Restore() { setenv("TXTSITE_PROGRAM", TXTSITE_WINDOWS_EXE, 1); }
+  } restore;
+  setenv("TXTSITE_PROGRAM", program.c_str(), 1);
+  bool ownLocale = !built.empty() && fs::is_directory(built / locale);
+  return RunProgram({}, fs::temp_directory_path(), [&] {
+    setenv("LANG", locale.c_str(), 1);
+    setenv("LC_ALL", locale.c_str(), 1);
+    if (ownLocale) {
+      setenv("LOCPATH", built.c_str(), 1);
+    }
+  });
+}
+
 // Wine shows the Unix root as drive Z:.
 std::string WindowsPath(const fs::path& path) {
   std::string windows = "Z:" + fs::absolute(path).string();
@@ -379,6 +395,18 @@ TEST_F(NoStandardOutput, RunStopsWithoutWritingAnything) {
 
   ExpectRun(result, "", 1);
   ExpectTree({{"src", "<dir>"}, {"src/a.txt", TitledArticle}}, work);
+}
+
+// ---- The Czech locale ---------------------------------------------------------
+
+// The Czech cases rely on it: Wine takes the ANSI code page from the language and
+// country of the locale, and a Czech Windows has 1250.
+TEST(CzechLocale, GivesWineTheAnsiCodePage1250) {
+  const char* built = std::getenv("TXTSITE_LOCALE_PATH");
+  ProgramResult result =
+      RunUnderWineIn("cs_CZ.UTF-8", built != nullptr ? built : "", (Tools / "code_page_probe.exe").string());
+  EXPECT_EQ("ansi 1250 oem 852\r\n", result.out);
+  EXPECT_EQ(0, result.status);
 }
 
 }  // namespace
