@@ -1,6 +1,8 @@
-// The published examples in a real browser: index links reach their articles,
-// every picture loads, windows-1250 text reads back as Czech letters, and the
-// attachment links reach the copied files.
+// Published sites in a real browser: index links reach their articles, every
+// picture loads, windows-1250 text reads back as Czech letters, and the
+// attachment links reach the copied files. Two sites: the examples, and a folder
+// of Czech names (UTF-8 on disk, windows-1250 in the pages) on this system's
+// case-sensitive file system.
 //
 // Each page is loaded as a copy with a small script appended, which writes what
 // the browser made of the page into a <pre> that --dump-dom then hands back. The
@@ -356,8 +358,8 @@ bool ParseReport(const std::string& dom, PageReport& report, std::string& error)
   return true;
 }
 
-// The examples, published once for all the tests, with what the browser made of
-// the index and of every page it links.
+// A site, published once for all the tests, with what the browser made of the
+// index and of every page it links.
 struct Site {
   std::string error;  // why the site could not be published or loaded
   fs::path work;
@@ -377,11 +379,11 @@ bool Load(Site& site, const fs::path& page, PageReport& report) {
   return site.error.empty() && ParseReport(dom, report, site.error);
 }
 
-Site Publish() {
+Site Publish(const fs::path& from) {
   Site site;
   site.work = MakeTempDir("browser");
   site.out = site.work / "out";
-  CopyTree(TXTSITE_EXAMPLES, site.work / "src");
+  CopyTree(from, site.work / "src");
   ProgramResult run = RunProgram({"src", "out"}, site.work);
   if (run.status != 0) {
     site.error = "txtsite ended with status " + std::to_string(run.status) + ":\n" + Printable(run.out);
@@ -399,12 +401,17 @@ Site Publish() {
   return site;
 }
 
-Site* Published = nullptr;  // made by the first test that needs it
+// The sites by name, each made by the first test that needs it.
+const std::map<std::string, fs::path> Sources = {{"examples", TXTSITE_EXAMPLES},
+                                                 {"czech", TXTSITE_CZECH_SITE}};
+std::map<std::string, Site> Published;
 
-const Site& PublishedSite() {
-  static Site site = Publish();
-  Published = &site;
-  return site;
+const Site& PublishedSite(const std::string& name) {
+  auto found = Published.find(name);
+  if (found == Published.end()) {
+    found = Published.emplace(name, Publish(Sources.at(name))).first;
+  }
+  return found->second;
 }
 
 bool InPictureFolder(const Site& site, const fs::path& file) {
@@ -427,20 +434,20 @@ std::string Shown(const std::vector<std::uint32_t>& points) {
   return shown;
 }
 
-class Browser : public testing::Test {
+class Browser : public testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override { ASSERT_EQ("", PublishedSite().error); }
-  const Site& site = PublishedSite();
+  void SetUp() override { ASSERT_EQ("", site.error); }
+  const Site& site = PublishedSite(GetParam());
 };
 
-TEST_F(Browser, EveryIndexLinkLeadsToTheArticlePageOfItsTitle) {
+TEST_P(Browser, EveryIndexLinkLeadsToTheArticlePageOfItsTitle) {
   std::set<fs::path> pages;
   for (const auto& entry : fs::directory_iterator(site.out)) {
     if (entry.path().extension() == ".htm" && entry.path().filename() != "index.htm") {
       pages.insert(entry.path());
     }
   }
-  ASSERT_FALSE(pages.empty()) << "the examples gave no article page";
+  ASSERT_FALSE(pages.empty()) << "the site gave no article page";
   std::set<fs::path> linked;
   for (const Link& link : site.index.links) {
     SCOPED_TRACE(link.url);
@@ -453,9 +460,11 @@ TEST_F(Browser, EveryIndexLinkLeadsToTheArticlePageOfItsTitle) {
     EXPECT_EQ(Shown(link.text), Shown(article.title)) << "link text and page title differ";
   }
   EXPECT_EQ(pages, linked) << "every article page is linked from the index";
+  std::printf("%s: %zu index links followed to %zu article pages\n", GetParam().c_str(),
+              site.index.links.size(), pages.size());
 }
 
-TEST_F(Browser, EveryPictureOfEveryArticleLoadsFromThePictureFolder) {
+TEST_P(Browser, EveryPictureOfEveryArticleLoadsFromThePictureFolder) {
   std::size_t pictures = 0;
   for (const auto& [page, article] : site.articles) {
     SCOPED_TRACE(page.filename().string());
@@ -472,10 +481,11 @@ TEST_F(Browser, EveryPictureOfEveryArticleLoadsFromThePictureFolder) {
       ++pictures;
     }
   }
-  EXPECT_GT(pictures, 0u) << "the examples show no picture, so nothing was checked";
+  EXPECT_GT(pictures, 0u) << "the site shows no picture, so nothing was checked";
+  std::printf("%s: %zu pictures loaded\n", GetParam().c_str(), pictures);
 }
 
-TEST_F(Browser, Windows1250BytesReadBackAsTheirCzechLetters) {
+TEST_P(Browser, Windows1250BytesReadBackAsTheirCzechLetters) {
   std::map<fs::path, const PageReport*> pages = {{site.out / "index.htm", &site.index}};
   for (const auto& [page, article] : site.articles) {
     pages[page] = &article;
@@ -499,7 +509,7 @@ TEST_F(Browser, Windows1250BytesReadBackAsTheirCzechLetters) {
   EXPECT_TRUE(sawLetterC) << "no page holds byte 0xE8, so the letter c with caron went unchecked";
 }
 
-TEST_F(Browser, EveryAttachmentLinkLeadsToTheCopiedFile) {
+TEST_P(Browser, EveryAttachmentLinkLeadsToTheCopiedFile) {
   std::map<std::string, fs::path> sources;  // by upper-cased name
   for (const auto& entry : fs::directory_iterator(site.work / "src")) {
     std::string name = entry.path().filename().string();
@@ -522,10 +532,16 @@ TEST_F(Browser, EveryAttachmentLinkLeadsToTheCopiedFile) {
       ++attachments;
     }
   }
-  EXPECT_GT(attachments, 0u) << "the examples link no attachment, so nothing was checked";
+  EXPECT_GT(attachments, 0u) << "the site links no attachment, so nothing was checked";
+  std::printf("%s: %zu attachment links followed\n", GetParam().c_str(), attachments);
 }
 
-TEST_F(Browser, SavesAScreenshotOfAnArticleWithPictures) {
+INSTANTIATE_TEST_SUITE_P(Sites, Browser, testing::Values("examples", "czech"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(Screenshot, OfAnArticleWithPicturesOfTheExamples) {
+  const Site& site = PublishedSite("examples");
+  ASSERT_EQ("", site.error);
   fs::path page;
   for (const Link& link : site.index.links) {
     if (page.empty() && !site.articles.at(PathOfUrl(link.url)).pictures.empty()) {
@@ -560,8 +576,8 @@ int main(int argc, char** argv) {
   }
   testing::InitGoogleTest(&argc, argv);
   int status = RUN_ALL_TESTS();
-  if (Published != nullptr) {
-    RemoveTree(Published->work);
+  for (const auto& [name, site] : Published) {
+    RemoveTree(site.work);
   }
   return status;
 }
