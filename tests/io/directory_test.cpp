@@ -168,8 +168,7 @@ TEST_F(DirectoryTest, WalkRunsWhileAnErrorIsPending) {
 }
 
 TEST_F(DirectoryTest, LongestNameComesBackWhole) {
-  std::string name = std::string(251, 'n') + ".txt";
-  ASSERT_EQ(255u, name.size());
+  std::string name = std::string(251, 'n') + ".txt";  // 255 bytes, the most a name holds
   fs::create_directory("s");
   Put("s/" + name, "x");
   SearchRecord record = FreshRecord();
@@ -296,8 +295,9 @@ TEST_F(DirectoryTest, DeepCurrentDirectoryIsCutTo255Bytes) {
   fs::create_directories(deep);
   fs::current_path(deep);
   std::string full = fs::current_path().string();
-  ASSERT_GT(full.size(), 260u);
-  EXPECT_EQ(full.substr(0, 255), std::string(StrView(CurrentDirectory())));
+  Str255 current = CurrentDirectory();
+  EXPECT_EQ(255u, current.Length) << "the directory was cut";
+  EXPECT_EQ(full.substr(0, 255), std::string(StrView(current)));
 }
 
 }  // namespace

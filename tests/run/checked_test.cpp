@@ -138,21 +138,40 @@ TEST_F(CheckedTest, SucceedingOperationsReturnAndSayNothing) {
   EXPECT_EQ("<p>\r\nody.", fake::FileBytes("C:\\out\\A.htm"));
 }
 
-TEST_F(CheckedTest, MessagePiecesAreNotCutTo255Bytes) {
-  std::string path = "C:\\src\\" + Bytes(248, 'n');
-  ASSERT_EQ(255u, path.size());
-  int status = fake::RunUntilExit([&] { OpenSourceText(S(path), article); });
-  EXPECT_EQ(1, status);
-  std::string want = "Soubor " + path + " nelze otevrit!\r\n";
-  EXPECT_EQ(7u + 255u + 15u + 2u, want.size());
-  EXPECT_EQ(want, fake::StdOut());
-  EXPECT_EQ((std::vector<std::uint32_t>{256, 23}), fake::WriteSizes(fake::StdOutName));
-
-  fake::Reset();
-  path = "C:\\nowhere\\" + Bytes(244, 'p');
-  status = fake::RunUntilExit([&] { CreatePageText(S(path), page); });
-  EXPECT_EQ(1, status);
-  EXPECT_EQ("Nelze zalozit soubor " + path + "\r\n", fake::StdOut());
+TEST_F(CheckedTest, MessageLinesWithALongestPathAreWrittenWhole) {
+  // Both paths are 255 bytes, the most a path holds, so each line runs past the
+  // console's 256-byte buffer: the full buffer goes out, then the rest at the
+  // line's end, and nothing of the line is lost.
+  struct Row {
+    const char* name;
+    std::string path;
+    std::function<void(CheckedTest&, const Str255&)> run;
+    std::string console;
+    std::vector<std::uint32_t> writes;
+  };
+  const std::string openPath = "C:\\src\\" + Bytes(248, 'n');
+  const std::string createPath = "C:\\nowhere\\" + Bytes(244, 'p');
+  const std::vector<Row> rows = {
+      {"open of a missing article",
+       openPath,
+       [](CheckedTest& t, const Str255& path) { OpenSourceText(path, t.article); },
+       "Soubor " + openPath + " nelze otevrit!\r\n",
+       {256, 23}},
+      {"create in a missing folder",
+       createPath,
+       [](CheckedTest& t, const Str255& path) { CreatePageText(path, t.page); },
+       "Nelze zalozit soubor " + createPath + "\r\n",
+       {256, 22}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    const Str255 path = S(row.path);
+    int status = fake::RunUntilExit([&] { row.run(*this, path); });
+    EXPECT_EQ(1, status);
+    EXPECT_EQ(row.console, fake::StdOut());
+    EXPECT_EQ(row.writes, fake::WriteSizes(fake::StdOutName));
+  }
 }
 
 // ---- ReadLineChecked at the end ------------------------------------------------------
