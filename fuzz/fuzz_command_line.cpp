@@ -11,44 +11,41 @@
 
 namespace {
 
-// The rules read byte by byte, with "between words" as a state of its own.
+// The rules stated over the whole line, in two passes: first what each byte is
+// (a quote that goes, a separator between words, or a byte of a word), then the
+// words as the runs of bytes between separators, each made of the bytes it keeps.
 std::vector<std::string> ModelSplit(std::string_view line) {
   line = line.substr(0, line.find('\0'));
-  enum class State { Between, None, Double, Single };
-  State state = State::Between;
-  std::vector<std::string> words;
+  enum class Role { Kept, Dropped, Between };
+  std::vector<Role> roles(line.size(), Role::Kept);
+  char section = 0;  // the quote whose section is open, or 0 outside quotes
   for (std::size_t i = 0; i < line.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(line[i]);
-    bool separator = byte >= 1 && byte <= 32;
-    if (state == State::Between) {
-      if (separator) {
-        continue;
+    char byte = line[i];
+    unsigned char code = static_cast<unsigned char>(byte);
+    if ((byte == '"' || byte == '\'') && (section == 0 || section == byte)) {
+      roles[i] = Role::Dropped;
+      if (i + 1 < line.size() && line[i + 1] == byte) {
+        roles[++i] = Role::Dropped;  // a doubled quote goes whole and opens or closes nothing
+      } else {
+        section = section == 0 ? byte : 0;
       }
-      words.emplace_back();
-      state = State::None;
+    } else if (section == 0 && code >= 1 && code <= 32) {
+      roles[i] = Role::Between;
     }
-    bool doubled = i + 1 < line.size() && line[i + 1] == line[i];
-    if (separator) {
-      if (state == State::None) {
-        state = State::Between;
-      } else {
-        words.back() += line[i];
-      }
-    } else if (byte == '"' && state != State::Single) {
-      if (doubled) {
-        ++i;
-      } else {
-        state = state == State::None ? State::Double : State::None;
-      }
-    } else if (byte == '\'' && state != State::Double) {
-      if (doubled) {
-        ++i;
-      } else {
-        state = state == State::None ? State::Single : State::None;
-      }
-    } else {
-      words.back() += line[i];
+  }
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < line.size();) {
+    if (roles[i] == Role::Between) {
+      ++i;
+      continue;
     }
+    std::string word;
+    for (; i < line.size() && roles[i] != Role::Between; ++i) {
+      if (roles[i] == Role::Kept) {
+        word += line[i];
+      }
+    }
+    words.push_back(word);
   }
   if (!words.empty()) {
     words.erase(words.begin());  // the program's own name

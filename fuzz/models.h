@@ -1,13 +1,18 @@
-// Models for the fuzz targets: how an article's bytes are read and what page
+// Models for the fuzz targets: how an article's bytes are read and what pages
 // they must give, written from the reading and page rules, not from the code.
+// Each states its rule over the whole data (where a line ends, what a run of
+// spaces becomes, where a tag closes) rather than as the program's byte loop,
+// so that where one of the program's steps goes wrong the two disagree.
 #pragma once
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace txtsite::fuzz {
 
@@ -56,28 +61,22 @@ struct ArticleReader {
   // One byte; 26 once the data is used up, for good.
   unsigned char Char() { return at < data.size() ? static_cast<unsigned char>(data[at++]) : 26; }
 
-  // Up to 255 bytes short of a CR or LF; then the rest of the line and its end
-  // (LF, CR, or CR LF) go, stopping short of a byte 26 and of the end.
+  // The line is the bytes up to the first CR or LF, at most 255 of them. The read
+  // then goes on to just past that line end (a CR with an LF right after it is
+  // one end), unless a byte 26 or the end of the data comes first: it stops
+  // short of those. A byte 26 among the 255 bytes is part of the line.
   std::string Line() {
-    std::string line;
-    while (line.size() < 255 && at < data.size() && data[at] != '\r' && data[at] != '\n') {
-      line += data[at++];
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t end = data.find_first_of("\r\n", at);
+    std::size_t taken = std::min(end == none ? data.size() : end, at + 255) - at;
+    std::string line(data.substr(at, taken));
+    std::size_t stop = data.find('\x1A', at + taken);
+    if (end == none || (stop != none && stop < end)) {
+      at = stop == none ? data.size() : stop;
+    } else {
+      at = end + (data.substr(end, 2) == "\r\n" ? 2 : 1);
     }
-    if (AtStop()) {
-      return line;
-    }
-    for (;;) {
-      char byte = data[at++];
-      if (byte == '\n' || AtStop()) {
-        return line;
-      }
-      if (byte == '\r') {
-        if (data[at] == '\n') {
-          ++at;
-        }
-        return line;
-      }
-    }
+    return line;
   }
 
   // As the checked line read: at the end, the one-byte text 26 and no move.
@@ -108,15 +107,17 @@ inline const std::string OpenParagraph = Line(R"(<p align="justify"><font face="
 inline const std::string CloseParagraph = Line("</font></p>");
 inline const std::string PageEnd = Line("</body>") + Line("</html>");
 
-inline bool HasAny(const std::string& text, std::initializer_list<const char*> needles) {
+inline bool HasAny(std::string_view text, std::initializer_list<const char*> needles) {
   for (const char* needle : needles) {
-    if (text.find(needle) != std::string::npos) {
+    if (text.find(needle) != std::string_view::npos) {
       return true;
     }
   }
   return false;
 }
 
+// What a tag holding these bytes (at most 255 of them) becomes, with the
+// paragraph that follows it.
 inline std::string FinishedTag(std::string tag) {
   for (char& byte : tag) {
     if (byte >= 'a' && byte <= 'z') {
@@ -133,58 +134,86 @@ inline std::string FinishedTag(std::string tag) {
   return written + OpenParagraph;
 }
 
-// The page body for the bytes from where the reader stands, up to the end or a 26.
-inline std::string Body(ArticleReader& reader) {
+// The text body[from, to), which holds no "<": a run of spaces keeps its first as
+// a space (the byte before a run is never a space) and gives a non-breaking space
+// for each later one; a CR breaks the paragraph unless the byte of the body
+// before it is a ">", of a tag or not.
+inline std::string Prose(std::string_view body, std::size_t from, std::size_t to) {
   std::string out;
-  bool inTag = false;
-  std::string tag;
-  unsigned char current = 0;
-  for (;;) {
-    unsigned char previous = current;
-    current = reader.Char();
-    if (current == 26) {
-      return out;
-    }
-    if (inTag) {
-      if (current == '>') {
-        out += FinishedTag(tag);
-        tag.clear();
-        inTag = false;
-      } else if (tag.size() < 255) {
-        tag += static_cast<char>(current);
+  for (std::size_t i = from; i < to; ++i) {
+    switch (body[i]) {
+      case ' ': {
+        std::size_t runEnd = std::min(body.find_first_not_of(' ', i), to);
+        out += ' ';
+        for (std::size_t later = i + 1; later < runEnd; ++later) {
+          out += "&nbsp;";
+        }
+        i = runEnd - 1;
+        break;
       }
-      continue;
-    }
-    switch (current) {
       case '\t': out += "&nbsp;&nbsp;&nbsp;&nbsp;"; break;
+      case '\n': break;
       case '\r':
-        if (previous != '>') {
+        if (i == 0 || body[i - 1] != '>') {
           out += CloseParagraph + OpenParagraph;
         }
         break;
-      case ' ': out += previous == ' ' ? "&nbsp;" : " "; break;
-      case '<':
-        out += CloseParagraph;
-        inTag = true;
-        break;
-      case '\n': break;
-      default: out += static_cast<char>(current); break;
+      default: out += body[i]; break;
     }
+  }
+  return out;
+}
+
+// The page body for the body text, the article's bytes from where its body
+// begins up to its first byte 26: text and tags in turn, each "<" closing the
+// paragraph and the next ">" ending the tag. A tag still open at the end of the
+// text is dropped.
+inline std::string Body(std::string_view body) {
+  constexpr std::size_t none = std::string_view::npos;
+  std::string out;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t open = body.find('<', at);
+    out += Prose(body, at, open == none ? body.size() : open);
+    if (open == none) {
+      return out;
+    }
+    out += CloseParagraph;
+    std::size_t close = body.find('>', open + 1);
+    if (close == none) {
+      return out;
+    }
+    out += FinishedTag(Cut(std::string(body.substr(open + 1, close - open - 1))));
+    at = close + 1;
   }
 }
 
-// The whole page of an article with these bytes, whose file name has the stem given.
-inline std::string ArticlePage(std::string_view data, const std::string& nameStem) {
+struct Article {
+  std::string title;
+  std::string page;
+};
+
+// The title and the whole page of an article with these bytes, whose file name
+// has the stem given. With a title block the body begins after its two lines;
+// without one, at the article's first byte.
+inline Article ArticleFor(std::string_view data, const std::string& nameStem) {
   ArticleReader reader{data};
   std::string first = reader.CheckedLine();
   std::string second = reader.CheckedLine();
   bool titled = HasAny(second, {"---", "***", "+++", "+-+", "*-*", "*+*"});
-  if (!titled) {
-    reader.at = 0;  // the article is read again from its start
-  }
+  std::string_view body = data.substr(titled ? reader.at : 0);
+  body = body.substr(0, body.find('\x1A'));
   std::string title = titled ? first : nameStem;
-  std::string body = Body(reader);
-  return Header(title) + OpenParagraph + body + CloseParagraph + PageEnd;
+  return {title, Header(title) + OpenParagraph + Body(body) + CloseParagraph + PageEnd};
+}
+
+// The index of a site whose articles have these page names and titles, in order.
+inline std::string IndexPage(std::initializer_list<std::pair<std::string, std::string>> entries) {
+  std::string lines;
+  for (const auto& [pageName, title] : entries) {
+    lines += Line(Cut(R"(<a href=")" + pageName + R"(" target="_self">)" + title + "</a><br>"));
+  }
+  return Header("Seznam Clanku") + OpenParagraph + lines + CloseParagraph + PageEnd;
 }
 
 // ---- Files ------------------------------------------------------------------------
