@@ -47,7 +47,7 @@ struct Fault {
   Op op;                  // the operation it watches
   int nth;                // which matching call it hits, 1-based
   int seen;               // matching calls since it was armed
-  std::uint32_t code;     // the failure code
+  std::uint32_t code;     // the failure code (a short write's: 0 to succeed)
   Repeat repeat;          // once, or every call from the nth on
   std::string target;     // a key, StdOutName, or empty for any
   bool shortWrite;        // succeed with fewer bytes instead of failing
@@ -82,8 +82,9 @@ std::string Upper(std::string text) {
 
 bool HasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
 
-// The absolute spelling: relative paths joined to the current directory, runs of
-// "\" collapsed, no trailing "\" (so a drive root is "C:").
+// The absolute spelling: relative paths joined to the current directory, "." and
+// ".." taken as Windows takes them (never above the drive), runs of "\" collapsed,
+// no trailing "\" (so a drive root is "C:").
 std::string Canonical(std::string_view path) {
   std::string full;
   if (HasDrive(path)) {
@@ -93,15 +94,21 @@ std::string Canonical(std::string_view path) {
   } else {
     full = CurrentDir + "\\" + std::string(path);
   }
-  std::string out;
-  for (char ch : full) {
-    if (ch == '\\' && !out.empty() && out.back() == '\\') {
-      continue;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= full.size()) {
+    std::size_t end = std::min(full.find('\\', start), full.size());
+    std::string part = full.substr(start, end - start);
+    if (part == ".." && parts.size() > 1) {
+      parts.pop_back();
+    } else if (!part.empty() && part != "." && part != "..") {
+      parts.push_back(part);
     }
-    out += ch;
+    start = end + 1;
   }
-  while (!out.empty() && out.back() == '\\') {
-    out.pop_back();
+  std::string out;
+  for (const std::string& part : parts) {
+    out += (out.empty() ? "" : "\\") + part;
   }
   return out;
 }
@@ -322,8 +329,8 @@ void FailCall(Op op, int nth, std::uint32_t code, Repeat repeat, std::string_vie
   Faults.push_back(Fault{op, nth, 0, code, repeat, TargetKey(target), false, 0, false});
 }
 
-void ShortWrite(int nth, std::uint32_t written, Repeat repeat, std::string_view target) {
-  Faults.push_back(Fault{Op::WriteFile, nth, 0, 0, repeat, TargetKey(target), true, written, false});
+void ShortWrite(int nth, std::uint32_t written, Repeat repeat, std::string_view target, std::uint32_t code) {
+  Faults.push_back(Fault{Op::WriteFile, nth, 0, code, repeat, TargetKey(target), true, written, false});
 }
 
 const std::vector<Call>& Calls() { return Log; }
@@ -478,11 +485,13 @@ bool OsWriteFile(OsHandle handle, const void* buffer, std::uint32_t count, std::
   call.size = count;
   *done = 0;
   std::uint32_t stored = count;
+  std::uint32_t failAfter = 0;  // the code of a write that fails after storing some bytes
   if (const Fault* fault = Hit(Op::WriteFile, call.key)) {
     if (!fault->shortWrite) {
       return Refuse(call, fault->code);
     }
     stored = std::min(count, fault->written);
+    failAfter = fault->code;
   }
   const char* bytes = static_cast<const char*>(buffer);
   if (handle == StdOutHandle) {
@@ -508,7 +517,7 @@ bool OsWriteFile(OsHandle handle, const void* buffer, std::uint32_t count, std::
   }
   *done = stored;
   call.done = stored;
-  return Answer(call, true);
+  return failAfter != 0 ? Refuse(call, failAfter) : Answer(call, true);
 }
 
 bool OsCloseHandle(OsHandle handle) {
@@ -570,15 +579,26 @@ OsHandle OsFindFirstFile(const char* pattern, OsFindData* data) {
       search.entries.push_back(entry);
     }
   }
-  if (search.entries.empty()) {
-    Refuse(call, OsErrorFileNotFound);
-    return OsInvalidHandle;
-  }
   std::sort(search.entries.begin(), search.entries.end(), [](const OsFindData& a, const OsFindData& b) {
     std::string upperA = Upper(a.name);
     std::string upperB = Upper(b.name);
     return upperA != upperB ? upperA < upperB : std::strcmp(a.name, b.name) < 0;
   });
+  // A folder below a drive's root lists itself and its parent first, as NTFS does.
+  if (!ParentKey(folderKey).empty()) {
+    for (const char* self : {"..", "."}) {
+      if (Matches(self, wildcard)) {
+        OsFindData entry{};
+        entry.attributes = OsAttrDirectory;
+        std::snprintf(entry.name, sizeof(entry.name), "%s", self);
+        search.entries.insert(search.entries.begin(), entry);
+      }
+    }
+  }
+  if (search.entries.empty()) {
+    Refuse(call, OsErrorFileNotFound);
+    return OsInvalidHandle;
+  }
   Fill(data, search.entries[0]);
   OsHandle handle = NextHandle++;
   Searches[handle] = std::move(search);

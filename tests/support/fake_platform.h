@@ -98,9 +98,11 @@ enum class Repeat { Once, FromThenOn };
 // reporting nothing done and changing nothing.
 void FailCall(Op op, int nth, std::uint32_t code, Repeat repeat = Repeat::Once, std::string_view target = {});
 
-// The nth matching write succeeds but stores and reports only the first
-// `written` bytes.
-void ShortWrite(int nth, std::uint32_t written, Repeat repeat = Repeat::Once, std::string_view target = {});
+// The nth matching write stores and reports only the first `written` bytes: it
+// succeeds, as a pipe may, or with a code (OsErrorDiskFull) fails after them, as
+// a volume that fills up does.
+void ShortWrite(int nth, std::uint32_t written, Repeat repeat = Repeat::Once, std::string_view target = {},
+                std::uint32_t code = 0);
 
 // ---- The call log ------------------------------------------------------------
 
