@@ -209,6 +209,13 @@ std::vector<Row> Rows() {
        },
        "opens, \"\""},
       {"create_in_missing_folder", [] { return Create("no\\b.txt"); }, "fails 3"},
+      {"wildcard_in_a_path_is_no_name",
+       [] {
+         PutFolder("sub");
+         return Steps({OpenToRead("a?.txt"), Create("a*.txt"), OsCreateDirectory("b?") ? "made" : Failed(),
+                       OsSetCurrentDirectory("s*") ? "changed" : Failed(), Names("s?b\\*")});
+       },
+       "fails 123, fails 123, fails 123, fails 123, fails 123"},
 
       // ---- Reading and writing
       {"read_in_pieces_then_the_end",
@@ -239,12 +246,18 @@ std::vector<Row> Rows() {
            OsCloseHandle(handle);
            return Skip + "no volume to fill here";
          }
-         std::string write = WriteAll(handle, "0123456789");
+         std::uint32_t done = 99;
+         bool ok = OsWriteFile(handle, "0123456789", 10, &done);
+         // Whether a failed write counts the bytes it stored before the volume
+         // filled up is the backend's affair: the layers above take any failure
+         // and any shortfall alike.
+         std::string write =
+             ok ? "writes " + std::to_string(done) : Failed() + (done < 10 ? " short" : " whole");
          EndVolumeLimit();
          OsCloseHandle(handle);
          return write + ", " + Quoted(BytesOf("a.txt"));
        },
-       "fails 112 after 4, \"0123\""},
+       "fails 112 short, \"0123\""},
       {"read_from_a_pipe_whose_writer_is_gone",
        [] {
          OsHandle pipe;

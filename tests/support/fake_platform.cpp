@@ -60,6 +60,7 @@ std::map<std::string, Node> Nodes;
 std::map<OsHandle, OpenFile> Handles;
 std::map<OsHandle, Search> Searches;
 std::vector<Fault> Faults;
+int FaultHits = 0;  // calls that an armed fault decided since the last Reset
 std::vector<Call> Log;
 std::string CurrentDir = "C:\\FAKE";
 std::string Console;
@@ -180,6 +181,7 @@ const Fault* Hit(Op op, const std::string& key) {
     bool due = fault.repeat == Repeat::Once ? fault.seen == fault.nth : fault.seen >= fault.nth;
     if (due && !fault.spent && hit == nullptr) {
       hit = &fault;
+      ++FaultHits;
       if (fault.repeat == Repeat::Once) {
         fault.spent = true;
       }
@@ -246,6 +248,9 @@ bool Matches(const std::string& name, const std::string& wildcard) {
   return p == pattern.size();
 }
 
+// Windows refuses a wildcard anywhere but in the last part of a search pattern.
+bool HoldsWildcard(std::string_view path) { return path.find_first_of("?*") != std::string_view::npos; }
+
 void Fill(OsFindData* data, const OsFindData& entry) { *data = entry; }
 
 }  // namespace
@@ -257,6 +262,7 @@ void Reset() {
   Handles.clear();
   Searches.clear();
   Faults.clear();
+  FaultHits = 0;
   Log.clear();
   CurrentDir = "C:\\FAKE";
   MakeDirs(CurrentDir);
@@ -364,6 +370,8 @@ std::vector<std::uint32_t> WriteSizes(std::string_view target) {
 
 void ClearCalls() { Log.clear(); }
 
+int FaultsHit() { return FaultHits; }
+
 int RunUntilExit(const std::function<void()>& body) {
   std::jmp_buf jump;
   std::jmp_buf* outer = ExitJump;
@@ -398,6 +406,9 @@ const char* OsGetCommandLine() {
   return CommandLine;
 }
 
+// Like Windows: arguments come split from the raw line, already in the code page.
+std::string OsArgument(const char* given) { return given; }
+
 void OsExitProcess(std::uint32_t status) {
   {
     // Scoped so that it is gone before the jump, which runs no destructors.
@@ -422,6 +433,10 @@ OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disp
   call.disposition = disposition;
   if (const Fault* fault = Hit(Op::CreateFile, key)) {
     Refuse(call, fault->code);
+    return OsInvalidHandle;
+  }
+  if (HoldsWildcard(path)) {
+    Refuse(call, OsErrorInvalidName);
     return OsInvalidHandle;
   }
   Node* node = Find(key);
@@ -566,6 +581,10 @@ OsHandle OsFindFirstFile(const char* pattern, OsFindData* data) {
     Refuse(call, fault->code);
     return OsInvalidHandle;
   }
+  if (HoldsWildcard(folder)) {
+    Refuse(call, OsErrorInvalidName);
+    return OsInvalidHandle;
+  }
   if (!IsDir(folderKey)) {
     Refuse(call, OsErrorPathNotFound);
     return OsInvalidHandle;
@@ -640,6 +659,9 @@ bool OsCreateDirectory(const char* path) {
   if (const Fault* fault = Hit(Op::CreateDirectory, key)) {
     return Refuse(call, fault->code);
   }
+  if (HoldsWildcard(path)) {
+    return Refuse(call, OsErrorInvalidName);
+  }
   if (Find(key) != nullptr) {
     return Refuse(call, ErrorAlreadyExists);
   }
@@ -655,6 +677,9 @@ bool OsSetCurrentDirectory(const char* path) {
   Call call = Begin(Op::SetCurrentDirectory, path, key);
   if (const Fault* fault = Hit(Op::SetCurrentDirectory, key)) {
     return Refuse(call, fault->code);
+  }
+  if (HoldsWildcard(path)) {
+    return Refuse(call, OsErrorInvalidName);
   }
   Node* node = Find(key);
   if (node == nullptr) {

@@ -114,6 +114,9 @@ std::vector<std::uint32_t> ReadSizes(std::string_view target);
 std::vector<std::uint32_t> WriteSizes(std::string_view target);
 // Forgets the calls logged so far (faults and files stay).
 void ClearCalls();
+// How many calls an armed fault has failed or cut short since the last Reset; a
+// fault armed on an operation that cannot fail never hits.
+int FaultsHit();
 
 // ---- Stops -------------------------------------------------------------------
 

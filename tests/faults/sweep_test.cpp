@@ -1,0 +1,351 @@
+// The fault sweep: the whole program over the fake platform, on a small tree that
+// takes every step of a run (two articles with tags, one with a title block, a
+// picture of two blocks, an attachment, an output folder that exists already).
+//
+// One clean run counts the platform calls. Then each call in turn is failed, and
+// each write is cut short (part of it stored, then the volume is full), one run
+// per fault. Every run must end as the rules say: with exit status 1 after
+// exactly one stop message, the last line on the console, and nothing on the
+// console before it but what the clean run had written by then; with no write
+// after the fault but that message; and with every source file as it was. A
+// fault that the rules swallow lets the run go on to its closing line and exit
+// status 0: those are listed below, each with the reason, and the list must be
+// exactly what the sweep meets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/batch.h"
+#include "io/directory.h"
+#include "io/text_stream.h"
+#include "support/fake_platform.h"
+#include "support/run_program.h"
+
+// The program's own main (src/main.cpp), renamed for this binary.
+int RunTxtsite(int argc, char** argv);
+
+namespace txtsite {
+namespace {
+
+using fake::Call;
+using fake::Op;
+using platform::OsErrorDiskFull;
+using platform::OsErrorGenFailure;
+using test::Printable;
+
+const std::map<std::string, std::string> Sources = {
+    {"C:\\web\\src\\Clanek.txt", "Prvni clanek\r\n---\r\nText <foto.jpg>\r\na <navod.doc>.\r\n"},
+    {"C:\\web\\src\\Poznamky.txt", "Bez nadpisu\r\n<FOTO.JPG>konec"},
+    {"C:\\web\\src\\foto.jpg", std::string(3000, 'j')},
+    {"C:\\web\\src\\navod.doc", "navod"},
+};
+const std::string SourceKey = "C:\\WEB\\SRC\\";
+
+const std::string Closing = "\r\nProgram ukoncen bez chyby...\r\n";
+
+// The stop messages of the run, as the start and end of their line.
+const std::vector<std::pair<std::string, std::string>> StopMessages = {
+    {"Zadana cesta (", ") neexistuje!"},    {"Soubor ", " nelze otevrit!"},
+    {"Nelze zalozit soubor ", ""},          {"Soubor nelze zavrit!", ""},
+    {"Chyba pri cteni souboru TXT!", ""},   {"Chyba pri cteni textoveho souboru!", ""},
+    {"Chyba pri zapisu HTML souboru!", ""}, {"Nelze otevrit soubor ", ""},
+    {"Chyba pri kopirovani souboru ", ""},
+};
+
+bool IsStopMessage(const std::string& line) {
+  for (const auto& [head, tail] : StopMessages) {
+    if (line.size() >= head.size() + tail.size() && line.compare(0, head.size(), head) == 0 &&
+        line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> Lines(const std::string& console) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = console.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(console.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string OpName(Op op) {
+  switch (op) {
+    case Op::CreateFile: return "CreateFile";
+    case Op::ReadFile: return "ReadFile";
+    case Op::WriteFile: return "WriteFile";
+    case Op::CloseHandle: return "CloseHandle";
+    case Op::FindFirstFile: return "FindFirstFile";
+    case Op::FindNextFile: return "FindNextFile";
+    case Op::FindClose: return "FindClose";
+    case Op::CreateDirectory: return "CreateDirectory";
+    case Op::SetCurrentDirectory: return "SetCurrentDirectory";
+    case Op::GetCurrentDirectory: return "GetCurrentDirectory";
+    case Op::StartProcess: return "StartProcess";
+    case Op::GetCommandLine: return "GetCommandLine";
+    case Op::ExitProcess: return "ExitProcess";
+    case Op::IsCharacterDevice: return "IsCharacterDevice";
+    case Op::IsStandardHandle: return "IsStandardHandle";
+    case Op::GetStdOutput: return "GetStdOutput";
+    case Op::CreateFolderAlias: return "CreateFolderAlias";
+    default: return "operation " + std::to_string(static_cast<int>(op));
+  }
+}
+
+// A call as the lists below name it: the operation, its path, and which of the
+// calls of that operation on that path it is ("WriteFile <stdout> #3").
+std::vector<std::string> Names(const std::vector<Call>& calls) {
+  std::map<std::string, int> seen;
+  std::vector<std::string> names;
+  for (const Call& call : calls) {
+    std::string name = OpName(call.op) + (call.path.empty() ? "" : " " + call.path);
+    names.push_back(name + " #" + std::to_string(++seen[name]));
+  }
+  return names;
+}
+
+// A call that made or changed something (an attempt that failed did not).
+bool ChangedTheDisk(const Call& call) {
+  bool changes = call.op == Op::WriteFile || call.op == Op::CreateDirectory ||
+                 call.op == Op::CreateFolderAlias ||
+                 (call.op == Op::CreateFile && call.disposition != platform::OsOpenExisting);
+  return changes && call.ok;
+}
+
+struct Outcome {
+  int status;                                  // the exit status
+  std::string console;                         // standard output
+  std::vector<Call> calls;                     // every platform call
+  std::map<std::string, std::string> sources;  // the source files afterwards
+  int hits;                                    // calls the armed fault decided
+};
+
+// Runs the program on a fresh tree after `arm` has scripted its fault.
+Outcome RunOnce(const std::function<void()>& arm) {
+  fake::Reset();
+  for (const auto& [path, bytes] : Sources) {
+    fake::AddFile(path, bytes);
+  }
+  fake::AddDirectory("C:\\web\\out");
+  fake::SetCurrentDirectoryText("C:\\web");
+  // What an earlier run left in the program-wide records; a new process starts so.
+  Search = SearchRecord{platform::OsInvalidHandle, 0, 0, {}, {}};
+  SearchStatus = 0;
+  ArticleSource = ArticlePage = IndexPage = ClosedTextStream;
+  // The raw line, as Windows hands it over: argv would be held by main() across
+  // the stop, which runs no destructors.
+  fake::SetCommandLine("txtsite src out");
+  arm();
+  char program[] = "txtsite";
+  char* argv[] = {program, nullptr};
+  Outcome outcome{};
+  outcome.status = fake::RunUntilExit([&argv] { RunTxtsite(1, argv); });
+  outcome.console = fake::StdOut();
+  outcome.calls = fake::Calls();
+  for (const auto& [path, bytes] : Sources) {
+    outcome.sources[path] = fake::FileBytes(path);
+  }
+  outcome.hits = fake::FaultsHit();
+  return outcome;
+}
+
+// Faults after which the run does not stop at once: the rules swallow them, and
+// the run goes on to its closing line and exit status 0 (or to a stop that the
+// fault brought about later). Each with the reason.
+enum class Ends { AtTheClosingLine, WithALaterStop };
+struct Swallow {
+  Ends ends;
+  std::string reason;
+};
+
+const std::string BannerReason =
+    "the banner's failure is still pending when the output folder is made quietly, which drops it with its "
+    "own";
+const std::string ClosingReason = "nothing takes the error of the closing lines";
+const std::string ListingReason =
+    "a search that fails ends its walk as the end of the entries would: the site is published short, with "
+    "exit status 0 (a product fault: the failed listing is not checked yet)";
+const std::string FindCloseReason = "a search that has ended is released quietly: nothing observable changes";
+
+const std::map<std::string, Swallow> Swallowed = {
+    {"fail WriteFile <stdout> #1", {Ends::AtTheClosingLine, BannerReason}},
+    {"cut WriteFile <stdout> #1", {Ends::AtTheClosingLine, BannerReason}},
+    {"fail WriteFile <stdout> #2", {Ends::AtTheClosingLine, BannerReason}},
+    {"cut WriteFile <stdout> #2", {Ends::AtTheClosingLine, BannerReason}},
+    {"fail WriteFile <stdout> #3", {Ends::AtTheClosingLine, BannerReason}},
+    {"cut WriteFile <stdout> #3", {Ends::AtTheClosingLine, BannerReason}},
+    {"fail CreateDirectory out #1",
+     {Ends::AtTheClosingLine, "the output folder is made quietly, and it exists already"}},
+    {"fail CreateDirectory out\\OBRAZKY #1",
+     {Ends::WithALaterStop,
+      "the picture folder is made quietly; the first copy into it then cannot be created, and stops the "
+      "run"}},
+    {"fail FindFirstFile src\\*.TXT #1", {Ends::AtTheClosingLine, ListingReason}},
+    {"fail FindNextFile #1", {Ends::AtTheClosingLine, ListingReason}},
+    {"fail FindNextFile #2", {Ends::AtTheClosingLine, ListingReason}},
+    {"fail FindClose #1", {Ends::AtTheClosingLine, FindCloseReason}},
+    {"fail FindFirstFile src\\*.* #1", {Ends::AtTheClosingLine, ListingReason}},
+    {"fail FindNextFile #3", {Ends::AtTheClosingLine, ListingReason}},
+    {"fail FindNextFile #4", {Ends::AtTheClosingLine, ListingReason}},
+    {"fail FindNextFile #5", {Ends::AtTheClosingLine, ListingReason}},
+    {"fail FindNextFile #6", {Ends::AtTheClosingLine, ListingReason}},
+    {"fail FindNextFile #7", {Ends::AtTheClosingLine, ListingReason}},
+    {"fail FindNextFile #8", {Ends::AtTheClosingLine, ListingReason}},
+    {"fail FindClose #2", {Ends::AtTheClosingLine, FindCloseReason}},
+    {"fail WriteFile <stdout> #6", {Ends::AtTheClosingLine, ClosingReason}},
+    {"cut WriteFile <stdout> #6", {Ends::AtTheClosingLine, ClosingReason}},
+    {"fail WriteFile <stdout> #7", {Ends::AtTheClosingLine, ClosingReason}},
+    {"cut WriteFile <stdout> #7", {Ends::AtTheClosingLine, ClosingReason}},
+};
+
+// What went against the rules in one run with a fault at call `at`, in the words
+// of a failure message; empty when the run ended as it must. consoleBefore is
+// what the clean run had shown before that call; shortBy is what the fault let
+// through of a console write it cut.
+std::string Verdict(const std::string& name, const std::vector<std::string>& names, std::size_t at,
+                    const Outcome& run, const std::string& shown, std::string* stop) {
+  std::vector<std::string> runNames = Names(run.calls);
+  if (run.hits != 1) {
+    return "the fault hit " + std::to_string(run.hits) + " calls";
+  }
+  if (runNames.size() <= at ||
+      !std::equal(names.begin(), names.begin() + static_cast<long>(at), runNames.begin())) {
+    return "the run took another road before the fault";
+  }
+  std::string problems;
+  if (run.sources != Sources) {
+    problems += "; a source file changed";
+  }
+  for (const Call& call : run.calls) {
+    if (ChangedTheDisk(call) && call.key.rfind(SourceKey, 0) == 0) {
+      problems += "; " + OpName(call.op) + " " + call.path + " in the source folder";
+    }
+  }
+  int stops = 0;
+  for (const std::string& line : Lines(run.console)) {
+    stops += IsStopMessage(line) ? 1 : 0;
+  }
+  auto swallowed = Swallowed.find(name);
+  if (swallowed != Swallowed.end()) {
+    bool goesOn = swallowed->second.ends == Ends::AtTheClosingLine;
+    std::vector<std::string> lines = Lines(run.console);
+    if (run.status != (goesOn ? 0 : 1) || stops != (goesOn ? 0 : 1) ||
+        (!goesOn && (lines.empty() || !IsStopMessage(lines.back())))) {
+      problems += "; listed as swallowed, but exit " + std::to_string(run.status) + " after " +
+                  std::to_string(stops) + " stop messages";
+    }
+    return problems.empty() ? problems : problems.substr(2);
+  }
+  // Stopped: what the clean run had shown, and one message line, written after
+  // the fault as the only write.
+  if (run.status != 1) {
+    problems += "; exit status " + std::to_string(run.status);
+  }
+  if (run.console.compare(0, shown.size(), shown) != 0) {
+    problems += "; the console before the stop is not the clean run's";
+  }
+  std::string message = run.console.size() >= shown.size() ? run.console.substr(shown.size()) : std::string();
+  if (!(message.size() > 2 && message.find("\r\n") == message.size() - 2 &&
+        IsStopMessage(message.substr(0, message.size() - 2)))) {
+    problems += "; not one stop message but " + std::to_string(stops) + ": [" + Printable(message) + "]";
+  } else {
+    *stop = message.substr(0, message.size() - 2);
+  }
+  std::string writtenAfter;
+  for (std::size_t i = at + 1; i < run.calls.size(); ++i) {
+    const Call& call = run.calls[i];
+    if (call.op == Op::WriteFile && call.key == fake::StdOutName) {
+      writtenAfter += std::to_string(call.done) + " ";
+    } else if (ChangedTheDisk(call)) {
+      problems += "; " + OpName(call.op) + " " + call.path + " after the fault";
+    }
+  }
+  if (writtenAfter != std::to_string(message.size()) + " ") {
+    problems += "; console writes after the fault: " + writtenAfter;
+  }
+  return problems.empty() ? problems : problems.substr(2);
+}
+
+TEST(FaultSweep, EveryFailedCallEndsTheRunAsTheRulesSay) {
+  Outcome clean = RunOnce([] {});
+  ASSERT_EQ(0, clean.status) << clean.console;
+  ASSERT_GE(clean.console.size(), Closing.size());
+  ASSERT_EQ(Closing, clean.console.substr(clean.console.size() - Closing.size()));
+  std::vector<std::string> names = Names(clean.calls);
+
+  int runs = 0;
+  std::set<std::string> cannotFail;
+  std::set<std::string> swallowed;
+  std::map<std::string, int> stopsBy;
+  std::string problems;
+  std::map<Op, int> ofOp;
+  std::size_t consoleBefore = 0;  // what the clean run had shown before the call
+  for (std::size_t at = 0; at < clean.calls.size(); ++at) {
+    const Call& target = clean.calls[at];
+    int nth = ++ofOp[target.op];
+    bool toConsole = target.op == Op::WriteFile && target.key == fake::StdOutName;
+    std::vector<std::pair<std::string, std::function<void()>>> faults = {
+        {"fail", [&] { fake::FailCall(target.op, nth, OsErrorGenFailure); }}};
+    if (target.op == Op::WriteFile && target.size > 0) {
+      faults.push_back(
+          {"cut", [&] { fake::ShortWrite(nth, target.size / 2, fake::Repeat::Once, {}, OsErrorDiskFull); }});
+    }
+    for (const auto& [kind, arm] : faults) {
+      std::string name = kind + " " + names[at];
+      Outcome run = RunOnce(arm);
+      if (run.hits == 0) {
+        cannotFail.insert(OpName(target.op));
+        continue;
+      }
+      ++runs;
+      std::string shown = clean.console.substr(0, consoleBefore);
+      if (toConsole && kind == "cut") {
+        shown += clean.console.substr(consoleBefore, target.size / 2);
+      }
+      std::string stop;
+      std::string verdict = Verdict(name, names, at, run, shown, &stop);
+      if (Swallowed.count(name) != 0) {
+        swallowed.insert(name);
+      } else if (!stop.empty()) {
+        ++stopsBy[stop];
+      }
+      if (!verdict.empty()) {
+        problems += name + ": " + verdict + "\n";
+      }
+    }
+    if (toConsole) {
+      consoleBefore += target.done;
+    }
+  }
+  EXPECT_EQ("", problems);
+
+  std::set<std::string> listed;
+  for (const auto& [name, reason] : Swallowed) {
+    listed.insert(name);
+  }
+  EXPECT_EQ(listed, swallowed) << "faults the rules swallow";
+
+  std::printf("calls in the clean run: %zu; runs with a fault: %d; cannot fail:", clean.calls.size(), runs);
+  for (const std::string& op : cannotFail) {
+    std::printf(" %s", op.c_str());
+  }
+  std::printf("\nstops by message:\n");
+  for (const auto& [message, count] : stopsBy) {
+    std::printf("  %3d  %s\n", count, message.c_str());
+  }
+  std::printf("no stop at once:\n");
+  for (const auto& [name, swallow] : Swallowed) {
+    std::printf("  %s: %s\n", name.c_str(), swallow.reason.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace txtsite
