@@ -49,4 +49,9 @@ bool PipeWithoutReader(platform::OsHandle* writeEnd);
 bool VolumeFullAfter(std::uint32_t room);
 void EndVolumeLimit();
 
+// Files whose names would come up as paths: q<U+FF3C>x.txt, q<U+FF0F>x.txt and
+// q<U+FF1A>x.txt, which a code page's best fit turns into "q\x.txt", "q/x.txt"
+// and "q:x.txt", and where the platform can hold it, q\x.txt itself.
+bool PutNamesThatBecomePaths();
+
 }  // namespace txtsite::contract

@@ -45,4 +45,6 @@ bool VolumeFullAfter(std::uint32_t room) {
 
 void EndVolumeLimit() {}  // the scripted write was the only one
 
+bool PutNamesThatBecomePaths() { return false; }  // its names are the code page's own
+
 }  // namespace txtsite::contract

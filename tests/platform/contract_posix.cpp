@@ -63,6 +63,13 @@ bool MarkReadOnly(const std::string& path) { return chmod(Native(path).c_str(), 
 
 bool MarkHidden(const std::string&) { return false; }
 
+bool PutNamesThatBecomePaths() {
+  for (const char* name : {"q\\x.txt", "q\uFF3Cx.txt", "q\uFF0Fx.txt", "q\uFF1Ax.txt"}) {
+    test::WriteFileBytes(Folder / name, "private");
+  }
+  return true;
+}
+
 bool PipeWithoutWriter(OsHandle* readEnd) {
   int ends[2];
   if (pipe(ends) != 0) {

@@ -334,6 +334,17 @@ std::vector<Row> Rows() {
          return NamesAndMarks("sub\\*.txt");
        },
        "h.txt HA"},
+      {"names_that_would_become_paths_are_never_reported",
+       [] {
+         PutFile("a.txt", "");
+         if (!PutNamesThatBecomePaths()) {
+           return Skip + "no name that would come up as a path";
+         }
+         return Names("*.txt", true);
+       },
+       "a.txt",
+       // The look-alikes come up as "?", which no open takes; q\x.txt not at all.
+       "a.txt q?x.txt q?x.txt q?x.txt"},
       {"wildcard_ignores_case_and_star_dot_star_takes_every_name",
        [] {
          for (const char* name : {"a.txt", "B.TXT", "c.Txt", "a.b.txt", "a.txt.bak", "readme"}) {

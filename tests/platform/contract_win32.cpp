@@ -104,6 +104,18 @@ bool PipeWithoutReader(OsHandle* writeEnd) {
 
 bool VolumeFullAfter(std::uint32_t) { return false; }
 
+bool PutNamesThatBecomePaths() {
+  for (const wchar_t* name : {L"q\uFF3Cx.txt", L"q\uFF0Fx.txt", L"q\uFF1Ax.txt"}) {
+    HANDLE file = CreateFileW((Folder / name).wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return false;
+    }
+    CloseHandle(file);
+  }
+  return true;
+}
+
 void EndVolumeLimit() {}
 
 }  // namespace txtsite::contract
