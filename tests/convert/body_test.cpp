@@ -73,28 +73,18 @@ TEST_F(ConvertBodyTest, WorkedExampleAsAWholePage) {
   BeginPage(ArticlePage, Str("Ahoj.txt"), Str("Ahoj"));
   OpenParagraph(ArticlePage);
   ConvertBody();
-  std::string want =
-      "<html>\r\n"
-      "<head>\r\n"
-      " <meta http-equiv=\"Content-Language\" content=\"cs\">\r\n"
-      " <meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">\r\n"
-      " <title>Ahoj</title>\r\n"
-      "</head>\r\n"
-      "<body bgcolor=\"#000000\" text=\"#FFFFFF\" link=\"#0000FF\" vlink=\"#0000CC\" alink=\"#FF0000\">\r\n"
-      "<p align=\"center\"><font face=\"Arial Black\" size=\"3\"><u><b><i>\r\n"
-      "Ahoj</i></u></b></font></p>\r\n"
-      "<p align=\"justify\"><font face=\"Arial\" size=\"2\">\r\n"
-      "Ahoj &nbsp;svete</font></p>\r\n"
-      "<p align=\"justify\"><font face=\"Arial\" size=\"2\">\r\n"
-      "</font></p>\r\n"
-      "<p align=\"center\"><img border=\"1\" src=\"obrazky/FOTO.JPG\"></p>\r\n"
-      "<p align=\"justify\"><font face=\"Arial\" size=\"2\">\r\n"
-      "&nbsp;&nbsp;&nbsp;&nbsp;Viz </font></p>\r\n"
-      "<a href=\"Obrazky\\NAVOD.DOC\" target=\"_blank\">Obrazky\\NAVOD.DOC</a>"
-      "<p align=\"justify\"><font face=\"Arial\" size=\"2\">\r\n"
-      "</font></p>\r\n"
-      "</body>\r\n"
-      "</html>\r\n";
+  std::string want = Header("Ahoj") + ParagraphOpen +
+                     "Ahoj &nbsp;svete</font></p>\r\n"
+                     "<p align=\"justify\"><font face=\"Arial\" size=\"2\">\r\n"
+                     "</font></p>\r\n"
+                     "<p align=\"center\"><img border=\"1\" src=\"obrazky/FOTO.JPG\"></p>\r\n"
+                     "<p align=\"justify\"><font face=\"Arial\" size=\"2\">\r\n"
+                     "&nbsp;&nbsp;&nbsp;&nbsp;Viz </font></p>\r\n"
+                     "<a href=\"Obrazky\\NAVOD.DOC\" target=\"_blank\">Obrazky\\NAVOD.DOC</a>"
+                     "<p align=\"justify\"><font face=\"Arial\" size=\"2\">\r\n"
+                     "</font></p>\r\n"
+                     "</body>\r\n"
+                     "</html>\r\n";
   EXPECT_EQ(Printable(want), Printable(ReadFile("Ahoj.htm")));
 }
 

@@ -12,23 +12,6 @@
 
 namespace txtsite::test {
 
-std::string HeaderWith(const std::string& titleLine, const std::string& headingLine) {
-  return "<html>\r\n"
-         "<head>\r\n"
-         " <meta http-equiv=\"Content-Language\" content=\"cs\">\r\n"
-         " <meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">\r\n" +
-         titleLine + Crlf +
-         "</head>\r\n"
-         "<body bgcolor=\"#000000\" text=\"#FFFFFF\" link=\"#0000FF\" vlink=\"#0000CC\" "
-         "alink=\"#FF0000\">\r\n"
-         "<p align=\"center\"><font face=\"Arial Black\" size=\"3\"><u><b><i>\r\n" +
-         headingLine + Crlf;
-}
-
-std::string Header(const std::string& title) {
-  return HeaderWith(" <title>" + title + "</title>", title + "</i></u></b></font></p>");
-}
-
 std::string Filler(std::size_t n, char first) {
   static constexpr std::string_view cycle = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::size_t start = cycle.find(first);

@@ -1,6 +1,6 @@
-// Shared set-up for the conversion tests: a fresh OutputDir on disk, the
-// program-wide streams and error slot reset, and the fixed page texts written out
-// by hand, so that an expected page reads like the page itself.
+// Shared set-up for the conversion tests: a fresh OutputDir on disk, and the
+// program-wide streams and error slot reset. The fixed page texts come from
+// support/expected_text.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,22 +11,9 @@
 #include <string_view>
 
 #include "io/str255.h"
+#include "support/expected_text.h"
 
 namespace txtsite::test {
-
-inline const std::string Crlf = "\r\n";
-
-// The lines every page shares, each with its line end.
-inline const std::string ParagraphOpen = "<p align=\"justify\"><font face=\"Arial\" size=\"2\">\r\n";
-inline const std::string ParagraphClose = "</font></p>\r\n";
-inline const std::string PageEnd = "</body>\r\n</html>\r\n";
-
-// The nine header lines with the given title line (line 5) and heading line
-// (line 9), both without their line ends.
-std::string HeaderWith(const std::string& titleLine, const std::string& headingLine);
-
-// The nine header lines of a page whose title fits both composed lines whole.
-std::string Header(const std::string& title);
 
 // n bytes that never repeat within 36, so a cut at the wrong byte shows.
 std::string Filler(std::size_t n, char first = 'a');

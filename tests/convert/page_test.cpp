@@ -53,18 +53,7 @@ TEST_F(BeginPageTest, CreatesThePageInOutputDirWithItsHeaderAndEndPageClosesIt) 
   EndPage(ArticlePage);
   EXPECT_EQ(StreamMode::Closed, ArticlePage.Mode);
 
-  std::string want =
-      "<html>\r\n"
-      "<head>\r\n"
-      " <meta http-equiv=\"Content-Language\" content=\"cs\">\r\n"
-      " <meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">\r\n"
-      " <title>Prvni clanek</title>\r\n"
-      "</head>\r\n"
-      "<body bgcolor=\"#000000\" text=\"#FFFFFF\" link=\"#0000FF\" vlink=\"#0000CC\" alink=\"#FF0000\">\r\n"
-      "<p align=\"center\"><font face=\"Arial Black\" size=\"3\"><u><b><i>\r\n"
-      "Prvni clanek</i></u></b></font></p>\r\n"
-      "</body>\r\n"
-      "</html>\r\n";
+  std::string want = Header("Prvni clanek") + PageEnd;
   EXPECT_EQ(Printable(want), Printable(ReadFile("Clanek.htm")));
 }
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_text.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -87,21 +88,8 @@ std::string Cut(std::string text) {
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-std::string Header(const std::string& title) {
-  return Line("<html>") + Line("<head>") + Line(R"( <meta http-equiv="Content-Language" content="cs">)") +
-         Line(R"( <meta http-equiv="Content-Type" content="text/html; charset=windows-1250">)") +
-         Line(Cut(" <title>" + title + "</title>")) + Line("</head>") +
-         Line(R"(<body bgcolor="#000000" text="#FFFFFF" link="#0000FF" vlink="#0000CC" alink="#FF0000">)") +
-         Line(R"(<p align="center"><font face="Arial Black" size="3"><u><b><i>)") +
-         Line(Cut(title + "</i></u></b></font></p>"));
-}
-
-const std::string OpenParagraph = Line(R"(<p align="justify"><font face="Arial" size="2">)");
-const std::string CloseParagraph = Line("</font></p>");
-const std::string PageEnd = Line("</body>") + Line("</html>");
-
 std::string ArticlePage(const std::string& title, const std::string& body) {
-  return Header(title) + OpenParagraph + body + CloseParagraph + PageEnd;
+  return Header(title) + ParagraphOpen + body + ParagraphClose + PageEnd;
 }
 
 std::string IndexLine(const std::string& page, const std::string& title) {
@@ -109,9 +97,9 @@ std::string IndexLine(const std::string& page, const std::string& title) {
 }
 
 // What the index holds before its first article line.
-std::string IndexHead() { return Header("Seznam Clanku") + OpenParagraph; }
+std::string IndexHead() { return Header("Seznam Clanku") + ParagraphOpen; }
 
-std::string IndexPage(const std::string& lines) { return IndexHead() + lines + CloseParagraph + PageEnd; }
+std::string IndexPage(const std::string& lines) { return IndexHead() + lines + ParagraphClose + PageEnd; }
 
 // What a page written line by line has passed to its file when the run stops:
 // its 256-byte buffer goes out only when one more byte finds it full.
@@ -119,9 +107,6 @@ std::string WrittenOut(const std::string& held) {
   return held.empty() ? held : held.substr(0, 256 * ((held.size() - 1) / 256));
 }
 
-const std::string Banner = Line("") + Line("Prevodnik TXT do HTML - vytvareni clanku") + Line("");
-const std::string Closing = Line("") + Line("Program ukoncen bez chyby...");
-std::string Processing(const std::string& name) { return Line("Zpracovava se soubor: " + name); }
 const std::string WriteFailed = Line("Chyba pri zapisu HTML souboru!");
 
 // The output folder once the set-up has made OBRAZKY and its two other spellings.

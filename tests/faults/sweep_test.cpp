@@ -24,6 +24,7 @@
 #include "convert/batch.h"
 #include "io/directory.h"
 #include "io/text_stream.h"
+#include "support/expected_text.h"
 #include "support/fake_platform.h"
 #include "support/run_program.h"
 
@@ -37,6 +38,7 @@ using fake::Call;
 using fake::Op;
 using platform::OsErrorDiskFull;
 using platform::OsErrorGenFailure;
+using test::Closing;
 using test::Printable;
 
 const std::map<std::string, std::string> Sources = {
@@ -46,8 +48,6 @@ const std::map<std::string, std::string> Sources = {
     {"C:\\web\\src\\navod.doc", "navod"},
 };
 const std::string SourceKey = "C:\\WEB\\SRC\\";
-
-const std::string Closing = "\r\nProgram ukoncen bez chyby...\r\n";
 
 // The stop messages of the run, as the start and end of their line.
 const std::vector<std::pair<std::string, std::string>> StopMessages = {

@@ -21,6 +21,7 @@
 #include "io/str255.h"
 #include "io/text_stream.h"
 #include "run/run.h"
+#include "support/expected_text.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +31,6 @@ using namespace txtsite::test;
 namespace {
 
 using Tree = std::map<std::string, std::string>;
-
-const std::string Banner = "\r\nPrevodnik TXT do HTML - vytvareni clanku\r\n\r\n";
 
 Str255 S(std::string_view text) {
   Str255 str;

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "io/text_stream.h"
+#include "support/expected_text.h"
 #include "support/fake_platform.h"
 
 namespace txtsite {
 namespace {
 
 using fake::Op;
-
-const std::string Banner = "\r\nPrevodnik TXT do HTML - vytvareni clanku\r\n\r\n";
+using test::Banner;
 
 Str255 S(std::string_view text) { return StrJoin({text}); }
 std::string Text(const Str255& str) { return std::string(StrView(str)); }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_text.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -25,52 +26,33 @@ using namespace txtsite::test;
 
 namespace {
 
-constexpr std::int64_t kMiB = 1024 * 1024;
+constexpr std::int64_t MiB = 1024 * 1024;
 
 // Bounds on the program's peak resident set, in bytes. Measured on x86-64 with
 // glibc: about 2.5 MiB for a folder of three small articles and about 3 MiB for
 // the 20,000 articles with 2,000 pictures.
-constexpr std::int64_t kPeakLimit = 8 * kMiB;
+constexpr std::int64_t PeakLimit = 8 * MiB;
 // Articles of 20 MB against the same articles a few lines long: buffers are fixed,
 // so nothing may grow with the bytes of an article or a picture.
-constexpr std::int64_t kSizeGrowthLimit = 1 * kMiB;
+constexpr std::int64_t SizeGrowthLimit = 1 * MiB;
 // 22,000 files against three: the sorted listing (about 20 bytes a name, some
 // 0.6 MiB in all) may grow, so a leak of about 75 bytes an article still shows.
-constexpr std::int64_t kCountGrowthLimit = 2 * kMiB;
+constexpr std::int64_t CountGrowthLimit = 2 * MiB;
 
-constexpr int kArticles = 20000;
-constexpr int kPictures = 2000;
-constexpr int kHugeArticles = 3;
-constexpr std::int64_t kHugeBytes = 20'000'000;
+constexpr int ArticleCount = 20000;
+constexpr int PictureCount = 2000;
+constexpr int HugeArticleCount = 3;
+constexpr std::int64_t HugeBytes = 20'000'000;
 
 #ifdef TXTSITE_SANITIZED
-constexpr bool kSanitized = true;
+constexpr bool Sanitized = true;
 #else
-constexpr bool kSanitized = false;
+constexpr bool Sanitized = false;
 #endif
 
 // ---- Pages, written from the page rules ---------------------------------------
 
-const std::string kCrLf = "\r\n";
-const std::string kOpen = "<p align=\"justify\"><font face=\"Arial\" size=\"2\">\r\n";
-const std::string kClose = "</font></p>\r\n";
-const std::string kEnd = "</body>\r\n</html>\r\n";
-const std::string kNbsp = "&nbsp;";
-
-std::string Header(const std::string& title) {
-  return "<html>\r\n"
-         "<head>\r\n"
-         " <meta http-equiv=\"Content-Language\" content=\"cs\">\r\n"
-         " <meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">\r\n"
-         " <title>" +
-         title +
-         "</title>\r\n"
-         "</head>\r\n"
-         "<body bgcolor=\"#000000\" text=\"#FFFFFF\" link=\"#0000FF\" vlink=\"#0000CC\" "
-         "alink=\"#FF0000\">\r\n"
-         "<p align=\"center\"><font face=\"Arial Black\" size=\"3\"><u><b><i>\r\n" +
-         title + "</i></u></b></font></p>\r\n";
-}
+const std::string Nbsp = "&nbsp;";
 
 std::string PictureLine(const std::string& name) {
   return "<p align=\"center\"><img border=\"1\" src=\"obrazky/" + name + "\"></p>\r\n";
@@ -81,11 +63,11 @@ std::string IndexLine(const std::string& page, const std::string& title) {
 }
 
 std::string Console(const std::vector<std::string>& articleFiles) {
-  std::string console = "\r\nPrevodnik TXT do HTML - vytvareni clanku\r\n\r\n";
+  std::string console = Banner;
   for (const std::string& file : articleFiles) {
-    console += "Zpracovava se soubor: " + file + kCrLf;
+    console += Processing(file);
   }
-  return console + "\r\nProgram ukoncen bez chyby...\r\n";
+  return console + Closing;
 }
 
 // ---- Comparing large texts ----------------------------------------------------
@@ -173,21 +155,21 @@ MeasuredRun RunMeasured(const fs::path& work) {
 std::string Mib(std::int64_t bytes) {
   char text[64];
   std::snprintf(text, sizeof(text), "%lld bytes (%.2f MiB)", static_cast<long long>(bytes),
-                static_cast<double>(bytes) / static_cast<double>(kMiB));
+                static_cast<double>(bytes) / static_cast<double>(MiB));
   return text;
 }
 
 void ExpectPeakUnder(const MeasuredRun& run, std::int64_t limit, const std::string& what) {
   std::cout << "peak resident set, " << what << ": " << Mib(run.peakBytes) << "\n";
   ASSERT_GT(run.peakBytes, 0) << what << ": the probe gave no peak";
-  if (kSanitized) {
+  if (Sanitized) {
     return;  // the sanitizers' shadow memory makes the figure meaningless
   }
   EXPECT_LE(run.peakBytes, limit) << what << ": peak " << Mib(run.peakBytes) << ", limit " << Mib(limit);
 }
 
 void NoteSanitized() {
-  if (kSanitized) {
+  if (Sanitized) {
     std::cout << "memory bounds not checked: the program is built with sanitizers\n";
   }
 }
@@ -216,7 +198,7 @@ struct SmallArticle {
   std::string text;     // the article's bytes
 };
 
-const char* const kMarkers[] = {"---", "***", "+++", "+-+", "*-*", "*+*"};
+const char* const Markers[] = {"---", "***", "+++", "+-+", "*-*", "*+*"};
 
 // Even articles have a title block (the six markers in turn), odd ones take
 // their title from the file name; every body has a double space, a TAB, a
@@ -225,19 +207,19 @@ SmallArticle MakeSmallArticle(int i) {
   char number[16];
   std::snprintf(number, sizeof(number), "%05d", i);
   char picture[16];
-  std::snprintf(picture, sizeof(picture), "%04d", i % kPictures);
-  static const char* const kStems[] = {"clanek", "CLANEK", "Clanek"};
-  static const char* const kExtensions[] = {".txt", ".TXT", ".Txt"};
+  std::snprintf(picture, sizeof(picture), "%04d", i % PictureCount);
+  static const char* const stems[] = {"clanek", "CLANEK", "Clanek"};
+  static const char* const extensions[] = {".txt", ".TXT", ".Txt"};
   SmallArticle a;
-  std::string stem = std::string(kStems[i % 3]) + number;
-  a.file = stem + kExtensions[i % 3];
+  std::string stem = std::string(stems[i % 3]) + number;
+  a.file = stem + extensions[i % 3];
   a.page = stem + ".htm";
   a.picture = std::string("OBR") + picture + ".JPG";
   std::string body =
       "Clanek " + std::to_string(i) + "  ma\ttext.\r\n<obr" + picture + ".JPG>\r\nKonec clanku.\r\n";
   if (i % 2 == 0) {
     a.title = "Clanek c. " + std::to_string(i);
-    a.text = a.title + "\r\n" + kMarkers[(i / 2) % 6] + "\r\n" + body;
+    a.text = a.title + "\r\n" + Markers[(i / 2) % 6] + "\r\n" + body;
   } else {
     a.title = stem;
     a.text = body;
@@ -246,9 +228,9 @@ SmallArticle MakeSmallArticle(int i) {
 }
 
 std::string SmallPage(const SmallArticle& a, int i) {
-  return Header(a.title) + kOpen + "Clanek " + std::to_string(i) + " " + kNbsp + "ma" + kNbsp + kNbsp +
-         kNbsp + kNbsp + "text." + kClose + kOpen + kClose + PictureLine(a.picture) + kOpen +
-         "Konec clanku." + kClose + kOpen + kClose + kEnd;
+  return Header(a.title) + ParagraphOpen + "Clanek " + std::to_string(i) + " " + Nbsp + "ma" + Nbsp + Nbsp +
+         Nbsp + Nbsp + "text." + ParagraphClose + ParagraphOpen + ParagraphClose + PictureLine(a.picture) +
+         ParagraphOpen + "Konec clanku." + ParagraphClose + ParagraphOpen + ParagraphClose + PageEnd;
 }
 
 TEST(Scale, TwentyThousandArticles) {
@@ -258,14 +240,14 @@ TEST(Scale, TwentyThousandArticles) {
   fs::create_directories(source);
 
   std::vector<SmallArticle> articles;
-  articles.reserve(kArticles);
-  for (int i = 0; i < kArticles; ++i) {
+  articles.reserve(ArticleCount);
+  for (int i = 0; i < ArticleCount; ++i) {
     articles.push_back(MakeSmallArticle(i));
     WriteFileBytes(source / articles.back().file, articles.back().text);
   }
   std::map<std::string, std::string> copies;
   std::mt19937 random(20000);
-  for (int j = 0; j < kPictures; ++j) {
+  for (int j = 0; j < PictureCount; ++j) {
     char name[16];
     std::snprintf(name, sizeof(name), "%04d", j);
     std::string bytes(200 + random() % 300, '\0');
@@ -284,19 +266,19 @@ TEST(Scale, TwentyThousandArticles) {
   EXPECT_EQ("", run.result.err);
 
   std::vector<std::string> files;
-  std::string index = Header("Seznam Clanku") + kOpen;
+  std::string index = Header("Seznam Clanku") + ParagraphOpen;
   std::set<std::string> outputNames = {"index.htm", "OBRAZKY", "obrazky", "Obrazky"};
   for (const SmallArticle& a : articles) {
     files.push_back(a.file);
     index += IndexLine(a.page, a.title);
     outputNames.insert(a.page);
   }
-  index += kClose + kEnd;
+  index += ParagraphClose + PageEnd;
   ExpectSameText(Console(files), run.result.out, "console");
   ExpectSameText(index, ReadFileBytes(output / "index.htm"), "index.htm");
   EXPECT_TRUE(NamesIn(output) == outputNames)
       << "the output folder holds other names than the pages, the index, the picture folder and its links";
-  for (int i : {0, 1, 2, 10001, kArticles - 1}) {
+  for (int i : {0, 1, 2, 10001, ArticleCount - 1}) {
     const SmallArticle& a = articles[static_cast<std::size_t>(i)];
     ExpectSameText(SmallPage(a, i), ReadFileBytes(output / a.page), a.page);
   }
@@ -309,10 +291,10 @@ TEST(Scale, TwentyThousandArticles) {
   }
   MeasuredRun baseline = RunMeasured(few.path);
   ASSERT_EQ(0, baseline.result.status);
-  ExpectPeakUnder(run, kPeakLimit, "20,000 articles and 2,000 pictures");
-  ExpectPeakUnder(baseline, kPeakLimit, "3 of those articles");
-  if (!kSanitized) {
-    EXPECT_LE(run.peakBytes, baseline.peakBytes + kCountGrowthLimit)
+  ExpectPeakUnder(run, PeakLimit, "20,000 articles and 2,000 pictures");
+  ExpectPeakUnder(baseline, PeakLimit, "3 of those articles");
+  if (!Sanitized) {
+    EXPECT_LE(run.peakBytes, baseline.peakBytes + CountGrowthLimit)
         << "memory grows with the number of articles: " << Mib(run.peakBytes - baseline.peakBytes) << " more";
   }
   NoteSanitized();
@@ -322,13 +304,13 @@ TEST(Scale, TwentyThousandArticles) {
 
 // One unit of a huge article: a double space, a TAB, bytes above 127, "&" and
 // quotes, a picture tag inside a line, an LF-only line end and a CR LF one.
-const std::string kHugeUnit =
+const std::string HugeUnit =
     "Radek  velkeho\tclanku, \xE8\xE1st & \"uvozovky\" <velky.gif> a dal\npokracuje "
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789.\r\n";
-const std::string kHugeUnitPage = "Radek " + kNbsp + "velkeho" + kNbsp + kNbsp + kNbsp + kNbsp +
-                                  "clanku, \xE8\xE1st & \"uvozovky\" " + kClose + PictureLine("VELKY.GIF") +
-                                  kOpen + " a dalpokracuje ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789." + kClose +
-                                  kOpen;
+const std::string HugeUnitPage =
+    "Radek " + Nbsp + "velkeho" + Nbsp + Nbsp + Nbsp + Nbsp + "clanku, \xE8\xE1st & \"uvozovky\" " +
+    ParagraphClose + PictureLine("VELKY.GIF") + ParagraphOpen +
+    " a dalpokracuje ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789." + ParagraphClose + ParagraphOpen;
 
 // Writes the three articles with units repeats of the unit each, and the picture
 // of pictureBytes bytes: a random block of a prime length, repeated, so that no
@@ -337,14 +319,14 @@ std::string WriteHugeSource(const fs::path& source, std::int64_t units, std::int
   fs::create_directories(source);
   std::string block;
   while (block.size() < 1'000'000) {
-    block += kHugeUnit;
+    block += HugeUnit;
   }
-  std::int64_t perBlock = static_cast<std::int64_t>(block.size() / kHugeUnit.size());
-  for (int k = 0; k < kHugeArticles; ++k) {
+  std::int64_t perBlock = static_cast<std::int64_t>(block.size() / HugeUnit.size());
+  for (int k = 0; k < HugeArticleCount; ++k) {
     std::ofstream out(source / ("Velky" + std::to_string(k) + ".txt"), std::ios::binary | std::ios::trunc);
     out << "Velky clanek " << k << "\r\n*+*\r\n";
     for (std::int64_t left = units; left > 0; left -= perBlock) {
-      out.write(block.data(), static_cast<std::streamsize>(std::min(left, perBlock) * kHugeUnit.size()));
+      out.write(block.data(), static_cast<std::streamsize>(std::min(left, perBlock) * HugeUnit.size()));
     }
   }
   std::string period(65537, '\0');
@@ -360,11 +342,11 @@ std::string WriteHugeSource(const fs::path& source, std::int64_t units, std::int
 }
 
 std::string HugeIndex() {
-  std::string index = Header("Seznam Clanku") + kOpen;
-  for (int k = 0; k < kHugeArticles; ++k) {
+  std::string index = Header("Seznam Clanku") + ParagraphOpen;
+  for (int k = 0; k < HugeArticleCount; ++k) {
     index += IndexLine("Velky" + std::to_string(k) + ".htm", "Velky clanek " + std::to_string(k));
   }
-  return index + kClose + kEnd;
+  return index + ParagraphClose + PageEnd;
 }
 
 void ExpectHugeSite(const MeasuredRun& run, const fs::path& output, std::int64_t units,
@@ -372,15 +354,15 @@ void ExpectHugeSite(const MeasuredRun& run, const fs::path& output, std::int64_t
   ASSERT_EQ(0, run.result.status) << Printable(run.result.out);
   EXPECT_EQ("", run.result.err);
   std::vector<std::string> files;
-  for (int k = 0; k < kHugeArticles; ++k) {
+  for (int k = 0; k < HugeArticleCount; ++k) {
     files.push_back("Velky" + std::to_string(k) + ".txt");
   }
   ExpectSameText(Console(files), run.result.out, "console");
   ExpectSameText(HugeIndex(), ReadFileBytes(output / "index.htm"), "index.htm");
-  for (int k = 0; k < kHugeArticles; ++k) {
+  for (int k = 0; k < HugeArticleCount; ++k) {
     std::string name = "Velky" + std::to_string(k);
-    ExpectRepeatedFile(output / (name + ".htm"), Header("Velky clanek " + std::to_string(k)) + kOpen,
-                       kHugeUnitPage, units, kClose + kEnd);
+    ExpectRepeatedFile(output / (name + ".htm"), Header("Velky clanek " + std::to_string(k)) + ParagraphOpen,
+                       HugeUnitPage, units, ParagraphClose + PageEnd);
   }
   std::int64_t whole = pictureBytes / static_cast<std::int64_t>(period.size());
   ExpectRepeatedFile(output / "OBRAZKY" / "VELKY.GIF", "", period, whole,
@@ -388,8 +370,8 @@ void ExpectHugeSite(const MeasuredRun& run, const fs::path& output, std::int64_t
 }
 
 TEST(Scale, ArticlesOfTwentyMegabytes) {
-  std::int64_t units = kHugeBytes / static_cast<std::int64_t>(kHugeUnit.size()) + 1;
-  std::int64_t pictureBytes = kHugeBytes;
+  std::int64_t units = HugeBytes / static_cast<std::int64_t>(HugeUnit.size()) + 1;
+  std::int64_t pictureBytes = HugeBytes;
 
   // The same files a few lines long first: what the size of a file adds.
   TempDir small("scale-small");
@@ -402,10 +384,10 @@ TEST(Scale, ArticlesOfTwentyMegabytes) {
   MeasuredRun run = RunMeasured(huge.path);
   ExpectHugeSite(run, huge.path / "out", units, period, pictureBytes);
 
-  ExpectPeakUnder(baseline, kPeakLimit, "3 small articles and a small picture");
-  ExpectPeakUnder(run, kPeakLimit, "3 articles and a picture of 20 MB each");
-  if (!kSanitized) {
-    EXPECT_LE(run.peakBytes, baseline.peakBytes + kSizeGrowthLimit)
+  ExpectPeakUnder(baseline, PeakLimit, "3 small articles and a small picture");
+  ExpectPeakUnder(run, PeakLimit, "3 articles and a picture of 20 MB each");
+  if (!Sanitized) {
+    EXPECT_LE(run.peakBytes, baseline.peakBytes + SizeGrowthLimit)
         << "memory grows with the size of an article: " << Mib(run.peakBytes - baseline.peakBytes) << " more";
   }
   NoteSanitized();

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/expected_text.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -105,34 +106,15 @@ void SetAttribute(const fs::path& dir, const std::string& mark, const std::vecto
 
 // ---- Expected console and pages ----------------------------------------------
 
-const std::string Banner = "\r\nPrevodnik TXT do HTML - vytvareni clanku\r\n\r\n";
-const std::string Closing = "\r\nProgram ukoncen bez chyby...\r\n";
-
-std::string Processing(const std::string& name) { return "Zpracovava se soubor: " + name + "\r\n"; }
-
 // The nine header lines and the opening paragraph line.
-std::string PageHead(const std::string& title) {
-  return "<html>\r\n"
-         "<head>\r\n"
-         " <meta http-equiv=\"Content-Language\" content=\"cs\">\r\n"
-         " <meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">\r\n"
-         " <title>" +
-         title +
-         "</title>\r\n"
-         "</head>\r\n"
-         "<body bgcolor=\"#000000\" text=\"#FFFFFF\" link=\"#0000FF\" vlink=\"#0000CC\" "
-         "alink=\"#FF0000\">\r\n"
-         "<p align=\"center\"><font face=\"Arial Black\" size=\"3\"><u><b><i>\r\n" +
-         title +
-         "</i></u></b></font></p>\r\n"
-         "<p align=\"justify\"><font face=\"Arial\" size=\"2\">\r\n";
-}
+std::string PageHead(const std::string& title) { return Header(title) + ParagraphOpen; }
 
-const std::string PageEnd = "</font></p>\r\n</body>\r\n</html>\r\n";
+// The closing paragraph line and the page end.
+const std::string PageTail = ParagraphClose + PageEnd;
 
 // An article page whose body is one paragraph of plain text without line ends.
 std::string ArticlePage(const std::string& title, const std::string& text) {
-  return PageHead(title) + text + PageEnd;
+  return PageHead(title) + text + PageTail;
 }
 
 std::string IndexPage(const std::vector<std::pair<std::string, std::string>>& pagesAndTitles) {
@@ -140,7 +122,7 @@ std::string IndexPage(const std::vector<std::pair<std::string, std::string>>& pa
   for (const auto& [pageName, title] : pagesAndTitles) {
     page += "<a href=\"" + pageName + "\" target=\"_self\">" + title + "</a><br>\r\n";
   }
-  return page + PageEnd;
+  return page + PageTail;
 }
 
 // A stop leaves in a page only what its 256-byte buffer had already written out.
