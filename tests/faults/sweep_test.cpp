@@ -281,7 +281,8 @@ TEST(FaultSweep, EveryFailedCallEndsTheRunAsTheRulesSay) {
   ASSERT_EQ(Closing, clean.console.substr(clean.console.size() - Closing.size()));
   std::vector<std::string> names = Names(clean.calls);
 
-  int runs = 0;
+  int failed = 0;  // calls failed, one run each
+  int cut = 0;     // writes cut short, one run each
   std::set<std::string> cannotFail;
   std::set<std::string> swallowed;
   std::map<std::string, int> stopsBy;
@@ -305,7 +306,7 @@ TEST(FaultSweep, EveryFailedCallEndsTheRunAsTheRulesSay) {
         cannotFail.insert(OpName(target.op));
         continue;
       }
-      ++runs;
+      ++(kind == "cut" ? cut : failed);
       std::string shown = clean.console.substr(0, consoleBefore);
       if (toConsole && kind == "cut") {
         shown += clean.console.substr(consoleBefore, target.size / 2);
@@ -333,7 +334,8 @@ TEST(FaultSweep, EveryFailedCallEndsTheRunAsTheRulesSay) {
   }
   EXPECT_EQ(listed, swallowed) << "faults the rules swallow";
 
-  std::printf("calls in the clean run: %zu; runs with a fault: %d; cannot fail:", clean.calls.size(), runs);
+  std::printf("calls in the clean run: %zu; calls failed: %d; writes cut short: %d; runs: %d; cannot fail:",
+              clean.calls.size(), failed, cut, failed + cut + 1);
   for (const std::string& op : cannotFail) {
     std::printf(" %s", op.c_str());
   }
