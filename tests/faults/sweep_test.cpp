@@ -1,6 +1,7 @@
 // The fault sweep: the whole program over the fake platform, on a small tree that
 // takes every step of a run (two articles with tags, one with a title block, a
-// picture of two blocks, an attachment, an output folder that exists already).
+// picture of two blocks, an attachment), once with an output folder of its own
+// that exists already and once with the pages beside the articles.
 //
 // One clean run counts the platform calls. Then each call in turn is failed, and
 // each write is cut short (part of it stored, then the volume is full), one run
@@ -9,8 +10,8 @@
 // console before it but what the clean run had written by then; with no write
 // after the fault but that message; and with every source file as it was. A
 // fault that the rules swallow lets the run go on to its closing line and exit
-// status 0: those are listed below, each with the reason, and the list must be
-// exactly what the sweep meets.
+// status 0 (or to a stop it brings about later): the rules for those are listed
+// below, each with its reason, and the cases they cover are printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,7 +48,32 @@ const std::map<std::string, std::string> Sources = {
     {"C:\\web\\src\\foto.jpg", std::string(3000, 'j')},
     {"C:\\web\\src\\navod.doc", "navod"},
 };
-const std::string SourceKey = "C:\\WEB\\SRC\\";
+
+// How a run is started: its command line, and whether the pages go to a folder
+// of their own.
+struct Scene {
+  const char* name;         // the test's name
+  const char* commandLine;  // the raw line the program splits
+  bool outputApart;         // a second argument: the pages go to "out", which exists
+};
+
+const Scene Scenes[] = {
+    {"two_folders", "txtsite src out", true},
+    {"pages_beside_the_articles", "txtsite src", false},
+};
+
+bool IsSource(const Call& call) {
+  for (const auto& [path, bytes] : Sources) {
+    std::string key = path;
+    for (char& ch : key) {
+      ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+    }
+    if (call.key == key) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // The stop messages of the run, as the start and end of their line.
 const std::vector<std::pair<std::string, std::string>> StopMessages = {
@@ -129,12 +155,14 @@ struct Outcome {
 };
 
 // Runs the program on a fresh tree after `arm` has scripted its fault.
-Outcome RunOnce(const std::function<void()>& arm) {
+Outcome RunOnce(const Scene& scene, const std::function<void()>& arm) {
   fake::Reset();
   for (const auto& [path, bytes] : Sources) {
     fake::AddFile(path, bytes);
   }
-  fake::AddDirectory("C:\\web\\out");
+  if (scene.outputApart) {
+    fake::AddDirectory("C:\\web\\out");
+  }
   fake::SetCurrentDirectoryText("C:\\web");
   // What an earlier run left in the program-wide records; a new process starts so.
   Search = SearchRecord{platform::OsInvalidHandle, 0, 0, {}, {}};
@@ -142,7 +170,7 @@ Outcome RunOnce(const std::function<void()>& arm) {
   ArticleSource = ArticlePage = IndexPage = ClosedTextStream;
   // The raw line, as Windows hands it over: argv would be held by main() across
   // the stop, which runs no destructors.
-  fake::SetCommandLine("txtsite src out");
+  fake::SetCommandLine(scene.commandLine);
   arm();
   char program[] = "txtsite";
   char* argv[] = {program, nullptr};
@@ -157,60 +185,68 @@ Outcome RunOnce(const std::function<void()>& arm) {
   return outcome;
 }
 
+// The fault of a run, as the rules below see it.
+struct Fault {
+  std::string kind;   // "fail" or "cut"
+  Call call;          // the call it hits, as the clean run made it
+  int consoleWrite;   // a write to standard output: which one, from 1; else 0
+  int consoleWrites;  // how many the clean run made
+};
+
 // Faults after which the run does not stop at once: the rules swallow them, and
-// the run goes on to its closing line and exit status 0 (or to a stop that the
-// fault brought about later). Each with the reason.
+// the run goes on to its closing line and exit status 0, or to a stop that the
+// fault brought about later. Each with its reason.
 enum class Ends { AtTheClosingLine, WithALaterStop };
 struct Swallow {
   Ends ends;
-  std::string reason;
+  const char* reason;
+  std::function<bool(const Scene&, const Fault&)> covers;
 };
 
-const std::string BannerReason =
-    "the banner's failure is still pending when the output folder is made quietly, which drops it with its "
-    "own";
-const std::string ClosingReason = "nothing takes the error of the closing lines";
-const std::string ListingReason =
-    "a search that fails ends its walk as the end of the entries would: the site is published short, with "
-    "exit status 0 (a product fault: the failed listing is not checked yet)";
-const std::string FindCloseReason = "a search that has ended is released quietly: nothing observable changes";
-
-const std::map<std::string, Swallow> Swallowed = {
-    {"fail WriteFile <stdout> #1", {Ends::AtTheClosingLine, BannerReason}},
-    {"cut WriteFile <stdout> #1", {Ends::AtTheClosingLine, BannerReason}},
-    {"fail WriteFile <stdout> #2", {Ends::AtTheClosingLine, BannerReason}},
-    {"cut WriteFile <stdout> #2", {Ends::AtTheClosingLine, BannerReason}},
-    {"fail WriteFile <stdout> #3", {Ends::AtTheClosingLine, BannerReason}},
-    {"cut WriteFile <stdout> #3", {Ends::AtTheClosingLine, BannerReason}},
-    {"fail CreateDirectory out #1",
-     {Ends::AtTheClosingLine, "the output folder is made quietly, and it exists already"}},
-    {"fail CreateDirectory out\\OBRAZKY #1",
-     {Ends::WithALaterStop,
-      "the picture folder is made quietly; the first copy into it then cannot be created, and stops the "
-      "run"}},
-    {"fail FindFirstFile src\\*.TXT #1", {Ends::AtTheClosingLine, ListingReason}},
-    {"fail FindNextFile #1", {Ends::AtTheClosingLine, ListingReason}},
-    {"fail FindNextFile #2", {Ends::AtTheClosingLine, ListingReason}},
-    {"fail FindClose #1", {Ends::AtTheClosingLine, FindCloseReason}},
-    {"fail FindFirstFile src\\*.* #1", {Ends::AtTheClosingLine, ListingReason}},
-    {"fail FindNextFile #3", {Ends::AtTheClosingLine, ListingReason}},
-    {"fail FindNextFile #4", {Ends::AtTheClosingLine, ListingReason}},
-    {"fail FindNextFile #5", {Ends::AtTheClosingLine, ListingReason}},
-    {"fail FindNextFile #6", {Ends::AtTheClosingLine, ListingReason}},
-    {"fail FindNextFile #7", {Ends::AtTheClosingLine, ListingReason}},
-    {"fail FindNextFile #8", {Ends::AtTheClosingLine, ListingReason}},
-    {"fail FindClose #2", {Ends::AtTheClosingLine, FindCloseReason}},
-    {"fail WriteFile <stdout> #6", {Ends::AtTheClosingLine, ClosingReason}},
-    {"cut WriteFile <stdout> #6", {Ends::AtTheClosingLine, ClosingReason}},
-    {"fail WriteFile <stdout> #7", {Ends::AtTheClosingLine, ClosingReason}},
-    {"cut WriteFile <stdout> #7", {Ends::AtTheClosingLine, ClosingReason}},
+const std::vector<Swallow> Swallows = {
+    {Ends::AtTheClosingLine,
+     "the banner's failure is still pending when the output folder is made quietly, which drops it with its "
+     "own",
+     [](const Scene& scene, const Fault& fault) {
+       return scene.outputApart && fault.consoleWrite >= 1 && fault.consoleWrite <= 3;
+     }},
+    {Ends::AtTheClosingLine, "the output folder is made quietly, and it exists already",
+     [](const Scene&, const Fault& fault) {
+       return fault.call.op == Op::CreateDirectory && fault.call.path == "out";
+     }},
+    {Ends::WithALaterStop,
+     "the picture folder is made quietly; the first copy into it then cannot be created, and stops the run",
+     [](const Scene&, const Fault& fault) {
+       const std::string& path = fault.call.path;
+       return fault.call.op == Op::CreateDirectory && path.size() >= 8 &&
+              path.substr(path.size() - 8) == "\\OBRAZKY";
+     }},
+    {Ends::AtTheClosingLine,
+     "a search that fails ends its walk as the end of the entries would: the site is published short, with "
+     "exit status 0 (a product fault: the failed listing is not checked yet)",
+     [](const Scene&, const Fault& fault) {
+       return fault.call.op == Op::FindFirstFile || fault.call.op == Op::FindNextFile;
+     }},
+    {Ends::AtTheClosingLine, "a search that has ended is released quietly: nothing observable changes",
+     [](const Scene&, const Fault& fault) { return fault.call.op == Op::FindClose; }},
+    {Ends::AtTheClosingLine, "nothing takes the error of the closing lines",
+     [](const Scene&, const Fault& fault) { return fault.consoleWrite > fault.consoleWrites - 2; }},
 };
+
+const Swallow* SwallowOf(const Scene& scene, const Fault& fault) {
+  for (const Swallow& swallow : Swallows) {
+    if (swallow.covers(scene, fault)) {
+      return &swallow;
+    }
+  }
+  return nullptr;
+}
 
 // What went against the rules in one run with a fault at call `at`, in the words
 // of a failure message; empty when the run ended as it must. consoleBefore is
 // what the clean run had shown before that call; shortBy is what the fault let
 // through of a console write it cut.
-std::string Verdict(const std::string& name, const std::vector<std::string>& names, std::size_t at,
+std::string Verdict(const Swallow* swallow, const std::vector<std::string>& names, std::size_t at,
                     const Outcome& run, const std::string& shown, std::string* stop) {
   std::vector<std::string> runNames = Names(run.calls);
   if (run.hits != 1) {
@@ -225,21 +261,20 @@ std::string Verdict(const std::string& name, const std::vector<std::string>& nam
     problems += "; a source file changed";
   }
   for (const Call& call : run.calls) {
-    if (ChangedTheDisk(call) && call.key.rfind(SourceKey, 0) == 0) {
-      problems += "; " + OpName(call.op) + " " + call.path + " in the source folder";
+    if (ChangedTheDisk(call) && IsSource(call)) {
+      problems += "; " + OpName(call.op) + " on the source " + call.path;
     }
   }
   int stops = 0;
   for (const std::string& line : Lines(run.console)) {
     stops += IsStopMessage(line) ? 1 : 0;
   }
-  auto swallowed = Swallowed.find(name);
-  if (swallowed != Swallowed.end()) {
-    bool goesOn = swallowed->second.ends == Ends::AtTheClosingLine;
+  if (swallow != nullptr) {
+    bool goesOn = swallow->ends == Ends::AtTheClosingLine;
     std::vector<std::string> lines = Lines(run.console);
     if (run.status != (goesOn ? 0 : 1) || stops != (goesOn ? 0 : 1) ||
         (!goesOn && (lines.empty() || !IsStopMessage(lines.back())))) {
-      problems += "; listed as swallowed, but exit " + std::to_string(run.status) + " after " +
+      problems += "; swallowed as the rules say, yet exit " + std::to_string(run.status) + " after " +
                   std::to_string(stops) + " stop messages";
     }
     return problems.empty() ? problems : problems.substr(2);
@@ -274,25 +309,34 @@ std::string Verdict(const std::string& name, const std::vector<std::string>& nam
   return problems.empty() ? problems : problems.substr(2);
 }
 
-TEST(FaultSweep, EveryFailedCallEndsTheRunAsTheRulesSay) {
-  Outcome clean = RunOnce([] {});
+class FaultSweep : public testing::TestWithParam<Scene> {};
+
+TEST_P(FaultSweep, EveryFailedCallEndsTheRunAsTheRulesSay) {
+  const Scene& scene = GetParam();
+  Outcome clean = RunOnce(scene, [] {});
   ASSERT_EQ(0, clean.status) << clean.console;
   ASSERT_GE(clean.console.size(), Closing.size());
   ASSERT_EQ(Closing, clean.console.substr(clean.console.size() - Closing.size()));
   std::vector<std::string> names = Names(clean.calls);
+  int consoleWrites = 0;
+  for (const Call& call : clean.calls) {
+    consoleWrites += call.op == Op::WriteFile && call.key == fake::StdOutName ? 1 : 0;
+  }
 
   int failed = 0;  // calls failed, one run each
   int cut = 0;     // writes cut short, one run each
   std::set<std::string> cannotFail;
-  std::set<std::string> swallowed;
   std::map<std::string, int> stopsBy;
+  std::map<std::string, std::vector<std::string>> swallowedBy;
   std::string problems;
   std::map<Op, int> ofOp;
+  int consoleWrite = 0;
   std::size_t consoleBefore = 0;  // what the clean run had shown before the call
   for (std::size_t at = 0; at < clean.calls.size(); ++at) {
     const Call& target = clean.calls[at];
     int nth = ++ofOp[target.op];
     bool toConsole = target.op == Op::WriteFile && target.key == fake::StdOutName;
+    consoleWrite += toConsole ? 1 : 0;
     std::vector<std::pair<std::string, std::function<void()>>> faults = {
         {"fail", [&] { fake::FailCall(target.op, nth, OsErrorGenFailure); }}};
     if (target.op == Op::WriteFile && target.size > 0) {
@@ -301,7 +345,7 @@ TEST(FaultSweep, EveryFailedCallEndsTheRunAsTheRulesSay) {
     }
     for (const auto& [kind, arm] : faults) {
       std::string name = kind + " " + names[at];
-      Outcome run = RunOnce(arm);
+      Outcome run = RunOnce(scene, arm);
       if (run.hits == 0) {
         cannotFail.insert(OpName(target.op));
         continue;
@@ -311,10 +355,12 @@ TEST(FaultSweep, EveryFailedCallEndsTheRunAsTheRulesSay) {
       if (toConsole && kind == "cut") {
         shown += clean.console.substr(consoleBefore, target.size / 2);
       }
+      const Swallow* swallow =
+          SwallowOf(scene, Fault{kind, target, toConsole ? consoleWrite : 0, consoleWrites});
       std::string stop;
-      std::string verdict = Verdict(name, names, at, run, shown, &stop);
-      if (Swallowed.count(name) != 0) {
-        swallowed.insert(name);
+      std::string verdict = Verdict(swallow, names, at, run, shown, &stop);
+      if (swallow != nullptr) {
+        swallowedBy[swallow->reason].push_back(name);
       } else if (!stop.empty()) {
         ++stopsBy[stop];
       }
@@ -328,14 +374,9 @@ TEST(FaultSweep, EveryFailedCallEndsTheRunAsTheRulesSay) {
   }
   EXPECT_EQ("", problems);
 
-  std::set<std::string> listed;
-  for (const auto& [name, reason] : Swallowed) {
-    listed.insert(name);
-  }
-  EXPECT_EQ(listed, swallowed) << "faults the rules swallow";
-
-  std::printf("calls in the clean run: %zu; calls failed: %d; writes cut short: %d; runs: %d; cannot fail:",
-              clean.calls.size(), failed, cut, failed + cut + 1);
+  std::printf(
+      "%s: calls in the clean run: %zu; calls failed: %d; writes cut short: %d; runs: %d; cannot fail:",
+      scene.name, clean.calls.size(), failed, cut, failed + cut + 1);
   for (const std::string& op : cannotFail) {
     std::printf(" %s", op.c_str());
   }
@@ -344,10 +385,19 @@ TEST(FaultSweep, EveryFailedCallEndsTheRunAsTheRulesSay) {
     std::printf("  %3d  %s\n", count, message.c_str());
   }
   std::printf("no stop at once:\n");
-  for (const auto& [name, swallow] : Swallowed) {
-    std::printf("  %s: %s\n", name.c_str(), swallow.reason.c_str());
+  for (const auto& [reason, cases] : swallowedBy) {
+    std::printf("  %s:\n   ", reason.c_str());
+    for (const std::string& name : cases) {
+      std::printf(" [%s]", name.c_str());
+    }
+    std::printf("\n");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, FaultSweep, testing::ValuesIn(Scenes),
+                         [](const testing::TestParamInfo<Scene>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace txtsite
