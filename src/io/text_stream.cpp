@@ -152,6 +152,9 @@ void Add(TextStream& stream, std::string_view bytes) {
   }
 }
 
+// A piece of text as a Str255 holds it: its first 255 bytes.
+std::string_view Cut255(std::string_view text) { return text.substr(0, sizeof(Str255::Bytes)); }
+
 void FinishWrite(TextStream& stream) {
   if (stream.WriteThrough) {
     WriteOut(stream);
@@ -206,13 +209,23 @@ Str255 TextReadLine(TextStream& stream) {
   if (IoError != 0 || !ReadableOrFlag(stream)) {
     return line;
   }
+  // The bytes up to the line end are taken a buffer at a time; a refill comes
+  // only where one byte after another would have needed it.
   while (line.Length < sizeof(line.Bytes) && HasData(stream)) {
-    unsigned char byte = NextByte(stream);
-    if (byte == 13 || byte == 10) {
-      break;
+    std::size_t room = sizeof(line.Bytes) - line.Length;
+    std::size_t available = stream.BufEnd - stream.BufPos;
+    std::size_t limit = available < room ? available : room;
+    const unsigned char* bytes = stream.Buffer + stream.BufPos;
+    std::size_t taken = 0;
+    while (taken < limit && bytes[taken] != 13 && bytes[taken] != 10) {
+      ++taken;
     }
-    line.Bytes[line.Length++] = static_cast<char>(byte);
-    ++stream.BufPos;
+    std::memcpy(line.Bytes + line.Length, bytes, taken);
+    line.Length = static_cast<std::uint8_t>(line.Length + taken);
+    stream.BufPos += taken;
+    if (taken < limit) {
+      break;  // at the line end
+    }
   }
   if (IoError == 0) {
     SkipLineEnd(stream);
@@ -237,9 +250,7 @@ void TextWrite(TextStream& stream, std::string_view text) {
   if (IoError != 0 || !WritableOrFlag(stream)) {
     return;
   }
-  Str255 piece;
-  StrAssign(piece, text);
-  Add(stream, StrView(piece));
+  Add(stream, Cut255(text));
   FinishWrite(stream);
 }
 
@@ -254,14 +265,39 @@ void TextWriteCharSlow(TextStream& stream, unsigned char byte) {
   FinishWrite(stream);
 }
 
+void TextWriteCharsSlow(TextStream& stream, const unsigned char* bytes, std::size_t count) {
+  if (count == 0 || IoError != 0 || !WritableOrFlag(stream)) {
+    return;
+  }
+  if (stream.WriteThrough) {
+    for (std::size_t i = 0; i < count && IoError == 0; ++i) {
+      TextWriteCharSlow(stream, bytes[i]);
+    }
+    return;
+  }
+  while (count > 0) {
+    if (stream.BufPos >= TextBufferSize - 1) {
+      WriteOut(stream);
+      if (IoError != 0) {
+        stream.Buffer[stream.BufPos++] = *bytes;  // as TextWriteChar adds it all the same
+        return;
+      }
+    }
+    std::size_t room = TextBufferSize - 1 - stream.BufPos;
+    std::size_t taken = count < room ? count : room;
+    std::memcpy(stream.Buffer + stream.BufPos, bytes, taken);
+    stream.BufPos += taken;
+    bytes += taken;
+    count -= taken;
+  }
+}
+
 void TextWriteLine(TextStream& stream, std::initializer_list<std::string_view> pieces) {
   if (IoError != 0 || !WritableOrFlag(stream)) {
     return;
   }
   for (std::string_view text : pieces) {
-    Str255 piece;
-    StrAssign(piece, text);
-    Add(stream, StrView(piece));
+    Add(stream, Cut255(text));
   }
   Add(stream, std::string_view(stream.LineEnd, stream.LineEndLength));
   FinishWrite(stream);

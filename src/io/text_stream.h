@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -101,6 +102,38 @@ inline void TextWriteChar(TextStream& stream, unsigned char byte) {
   if (!TextWriteBufferedChar(stream, byte)) {
     TextWriteCharSlow(stream, byte);
   }
+}
+
+// Runs of bytes. A caller that decides byte by byte may hand on, in one step, the
+// bytes that single-byte reads would take from the buffer without a refill, and
+// write them as that many single-byte writes would: the same bytes reach the
+// file in the same write-outs, at the same points between the refills.
+
+// How many bytes the next TextReadChar calls hand out before one has to refill;
+// 0 while an error is pending (then each of them has to answer on its own).
+inline std::size_t TextBufferedCount(const TextStream& stream) {
+  return IoError != 0 ? 0 : stream.BufEnd - stream.BufPos;
+}
+
+// Those bytes; the first count of them are taken by TextTakeBuffered(count).
+inline const unsigned char* TextBufferedBytes(const TextStream& stream) {
+  return stream.Buffer + stream.BufPos;
+}
+inline void TextTakeBuffered(TextStream& stream, std::size_t count) { stream.BufPos += count; }
+
+void TextWriteCharsSlow(TextStream& stream, const unsigned char* bytes, std::size_t count);
+
+// As count TextWriteChar calls, one per byte: each time another byte comes while
+// 255 bytes or more are held, the buffer is written out first. After a failure the
+// calls left would do nothing, so the run ends there with the code pending.
+inline void TextWriteChars(TextStream& stream, const unsigned char* bytes, std::size_t count) {
+  if (IoError == 0 && stream.Mode == StreamMode::Output && !stream.WriteThrough &&
+      stream.BufPos + count < TextBufferSize) {
+    std::memcpy(stream.Buffer + stream.BufPos, bytes, count);
+    stream.BufPos += count;
+    return;
+  }
+  TextWriteCharsSlow(stream, bytes, count);
 }
 
 // The pieces one after another (each cut to 255 bytes), then the line end.

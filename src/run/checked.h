@@ -58,6 +58,13 @@ inline void WriteCharChecked(TextStream& stream, unsigned char byte) {
     StopAfterWriteChar();
   }
 }
+// "Chyba pri zapisu HTML souboru!": as count WriteCharChecked calls, one per byte.
+inline void WriteCharsChecked(TextStream& stream, const unsigned char* bytes, std::size_t count) {
+  TextWriteChars(stream, bytes, count);
+  if (IoError != 0) {
+    StopAfterWriteChar();
+  }
+}
 // "Chyba pri zapisu HTML souboru!"; no line end.
 void WriteTextChecked(TextStream& stream, std::string_view text);
 

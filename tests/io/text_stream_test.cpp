@@ -99,6 +99,12 @@ TEST_F(TextStreamTest, ReadsLinesAsTheLineEndRulesSay) {
        Bytes(255, 'a') + "\r\nB",
        {Bytes(255, 'a'), "B"},
        ""},
+      {"line across a refill", Bytes(200, 'a') + "\r\n" + Bytes(100, 'b') + "\r\nC",
+       {Bytes(200, 'a'), Bytes(100, 'b'), "C"},
+       ""},
+      {"line across a refill cut to 255", Bytes(100, 'a') + "\r\n" + Bytes(400, 'b') + "\r\nC",
+       {Bytes(100, 'a'), Bytes(255, 'b'), "C"},
+       ""},
       {"CR ending one refill, LF starting the next",
        Bytes(200, 'a') + "\r\n" + Bytes(53, 'b') + "\r\nB",
        {Bytes(200, 'a'), Bytes(53, 'b'), "B"},
@@ -233,6 +239,71 @@ TEST_F(TextStreamTest, ManyShortLinesReachTheDiskInFullBuffers) {
   }
   TextClose(stream);
   EXPECT_EQ((std::vector<std::uint32_t>{256, 244}), fake::WriteSizes(page));
+}
+
+// A run of bytes must leave everything as that many single-byte writes would:
+// the same write-outs, the same bytes held and on disk, the same code after a
+// failed or short write-out, which can fall anywhere in the run.
+TEST_F(TextStreamTest, RunOfBytesIsWrittenAsThatManySingleBytes) {
+  struct Outcome {
+    std::vector<std::uint32_t> writes;
+    std::string file;
+    std::uint16_t code;
+    std::string held;
+    bool operator==(const Outcome&) const = default;
+  };
+  struct Fault {
+    const char* name;
+    std::function<void(const char*)> arm;
+  };
+  const std::vector<Fault> faults = {
+      {"no fault", [](const char*) {}},
+      {"first write-out fails", [](const char* page) { fake::FailCall(Op::WriteFile, 1, 29, fake::Repeat::Once, page); }},
+      {"second write-out fails", [](const char* page) { fake::FailCall(Op::WriteFile, 2, 112, fake::Repeat::Once, page); }},
+      {"first write-out is short", [](const char* page) { fake::ShortWrite(1, 100, fake::Repeat::Once, page); }},
+  };
+  auto write = [](bool asRun, bool device, std::size_t held, std::size_t count, const Fault& fault) {
+    fake::Reset();
+    const char* page = "C:\\out\\p.htm";
+    fake::AddDirectory("C:\\out");
+    if (device) {
+      fake::AddDevice(page);
+    }
+    TextStream stream = ClosedTextStream;
+    TextCreate(stream, S(page));
+    TextWrite(stream, Bytes(held, 'h'));  // TextWrite fills the buffer up to all 256 bytes
+    fault.arm(page);
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes += static_cast<char>('a' + i % 26);
+    }
+    const auto* run = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (asRun) {
+      TextWriteChars(stream, run, count);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        TextWriteChar(stream, run[i]);
+      }
+    }
+    std::string inBuffer(reinterpret_cast<const char*>(stream.Buffer), stream.BufPos);
+    return Outcome{fake::WriteSizes(page), fake::FileBytes(page), TakeIoError(), inBuffer};
+  };
+  for (bool device : {false, true}) {
+    for (std::size_t held : {0, 1, 100, 254, 255, 256}) {
+      for (std::size_t count : {0, 1, 2, 54, 154, 155, 156, 255, 256, 600}) {
+        for (const Fault& fault : faults) {
+          SCOPED_TRACE(testing::Message() << (device ? "device, " : "file, ") << held << " bytes held, "
+                                          << count << " written, " << fault.name);
+          Outcome single = write(false, device, held, count, fault);
+          Outcome run = write(true, device, held, count, fault);
+          EXPECT_EQ(single.writes, run.writes);
+          EXPECT_EQ(single.file, run.file);
+          EXPECT_EQ(single.code, run.code);
+          EXPECT_EQ(single.held, run.held);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(TextStreamTest, ConsoleIsWrittenAtEveryWrite) {
