@@ -2,6 +2,9 @@
 #include "convert/body.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "convert/batch.h"
 #include "convert/page.h"
@@ -17,6 +20,7 @@ constexpr unsigned char Cr = 13;
 constexpr unsigned char Space = 32;
 constexpr unsigned char TagOpen = '<';
 constexpr unsigned char TagClose = '>';
+constexpr unsigned char EndOfTextByte = EndOfText;
 
 // Outside a tag, the bytes that go to the page as they are: all but TAB, LF, CR,
 // byte 26, the space and "<"; and the space itself unless a space came before it.
@@ -25,13 +29,77 @@ constexpr std::array<std::array<bool, 256>, 2> PassesThrough = [] {
   std::array<std::array<bool, 256>, 2> table{};
   for (std::array<bool, 256>& afterByte : table) {
     afterByte.fill(true);
-    for (unsigned char special : {Tab, Lf, Cr, static_cast<unsigned char>(EndOfText), TagOpen}) {
+    for (unsigned char special : {Tab, Lf, Cr, EndOfTextByte, TagOpen}) {
       afterByte[special] = false;
     }
   }
   table[1][Space] = false;
   return table;
 }();
+
+// Sixteen bytes side by side, for finding where a run of plain text ends; the
+// compiler maps them onto vector registers where the processor has them.
+typedef unsigned char Lanes __attribute__((vector_size(16)));
+
+// The first lane whose byte is set, of sixteen lanes seen as two halves in memory
+// order (some lane is set).
+std::size_t FirstMarkedLane(const std::uint64_t (&halves)[2]) {
+  std::size_t half = halves[0] != 0 ? 0 : 1;
+  int bit = std::endian::native == std::endian::little ? std::countr_zero(halves[half])
+                                                       : std::countl_zero(halves[half]);
+  return half * 8 + static_cast<std::size_t>(bit) / 8;
+}
+
+// Marks the lanes whose byte would not go to the page as it is; before holds, lane
+// by lane, the byte read just before.
+auto StopLanes(const unsigned char* here, const unsigned char* before) {
+  Lanes bytes;
+  Lanes previous;
+  std::memcpy(&bytes, here, sizeof bytes);
+  std::memcpy(&previous, before, sizeof previous);
+  return (bytes == Tab) | (bytes == Lf) | (bytes == Cr) | (bytes == EndOfTextByte) |
+         (bytes == TagOpen) | ((bytes == Space) & (previous == Space));
+}
+
+// How many of the bytes, read one by one from here, would each go to the page as
+// it is; afterSpace says whether the byte read before the first was a space.
+std::size_t PlainRunLength(const unsigned char* bytes, std::size_t count, bool afterSpace) {
+  if (count == 0 || !PassesThrough[afterSpace][bytes[0]]) {
+    return 0;
+  }
+  // From the second byte on, the byte before is in the run too: sixteen bytes and
+  // the sixteen that precede them one by one are tested at once, as the table would.
+  std::size_t length = 1;
+  if (count <= sizeof(Lanes)) {
+    while (length < count && PassesThrough[bytes[length - 1] == Space][bytes[length]]) {
+      ++length;
+    }
+    return length;
+  }
+  for (;;) {
+    // The last sixteen bytes are taken whole; those of them already passed pass again.
+    std::size_t start = count - length >= sizeof(Lanes) ? length : count - sizeof(Lanes);
+    auto stops = StopLanes(bytes + start, bytes + start - 1);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &stops, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) {
+      return start + FirstMarkedLane(halves);
+    }
+    length = start + sizeof(Lanes);
+    if (length == count) {
+      return length;
+    }
+  }
+}
+
+// How many of the bytes a tag collects before its ">" or a byte 26.
+std::size_t TagRunLength(const unsigned char* bytes, std::size_t count) {
+  std::size_t length = 0;
+  while (length < count && bytes[length] != TagClose && bytes[length] != EndOfText) {
+    ++length;
+  }
+  return length;
+}
 
 void FinishTag(Str255& tagBuffer) {
   StrUpperCase(tagBuffer);
@@ -53,6 +121,25 @@ void ConvertBody() {
   unsigned char currentByte = 0;
   unsigned char previousByte = 0;
   do {
+    // The bytes already in the article's buffer that need no decision of their own
+    // go on in one step: text to the page as the single-byte writes would take it,
+    // a tag's name into the tag buffer. Only the last of them matters to the step
+    // after, as the byte before it.
+    std::size_t available = TextBufferedCount(ArticleSource);
+    if (available > 0) {
+      const unsigned char* run = TextBufferedBytes(ArticleSource);
+      std::size_t length = inTag ? TagRunLength(run, available)
+                                 : PlainRunLength(run, available, currentByte == Space);
+      if (length > 0) {
+        TextTakeBuffered(ArticleSource, length);
+        if (inTag) {
+          StrAppend(tagBuffer, std::string_view(reinterpret_cast<const char*>(run), length));
+        } else {
+          WriteCharsChecked(ArticlePage, run, length);
+        }
+        currentByte = run[length - 1];
+      }
+    }
     previousByte = currentByte;
     currentByte = ReadCharChecked(ArticleSource);
     if (inTag) {

@@ -198,6 +198,57 @@ TEST_F(ConvertBodyTest, ByteTwentySixEndsTheBody) {
   });
 }
 
+// The article is read in pieces of 256 bytes and plain text is taken many bytes
+// at a time: every kind of byte that stops plain text must be seen wherever it
+// falls, at the end of a piece, across two pieces, or with its byte before in the
+// piece before.
+TEST_F(ConvertBodyTest, StopsAreSeenAtEveryPlaceInThePiecesRead) {
+  struct Stop {
+    std::string bytes;
+    std::string want;
+  };
+  const std::vector<Stop> stops = {
+      {"\t", Tab4},
+      {"\r\n", C + P},
+      {"\n", ""},
+      {"\r", C + P},
+      {"  ", " " + Nbsp},
+      {"   ", " " + Nbsp + Nbsp},
+      {"<a.jpg>", C + Picture("A.JPG") + P},
+      {"<pr\xEDloha.doc>", C + Link("Obrazky\\PR\xEDLOHA.DOC") + P},
+      {">\r\n", ">"},
+  };
+  std::vector<std::size_t> offsets;
+  for (std::size_t k = 0; k <= 300; ++k) {
+    offsets.push_back(k);
+  }
+  for (std::size_t k : {510, 511, 512, 513, 767, 768}) {
+    offsets.push_back(k);
+  }
+  for (std::size_t k : offsets) {
+    // Text with single spaces, never one right before the stop.
+    std::string text;
+    for (std::size_t i = 0; i < k; ++i) {
+      text += "ab c\xE8"[i % 5];
+    }
+    if (!text.empty() && text.back() == ' ') {
+      text.back() = 'q';
+    }
+    for (const Stop& stop : stops) {
+      SCOPED_TRACE(testing::Message() << k << " bytes, then " << Printable(stop.bytes));
+      Prepare(text + stop.bytes + "yz");
+      ConvertBody();
+      CloseTextChecked(ArticleSource);
+      ASSERT_EQ(Printable(P + text + stop.want + "yz" + C + E), Printable(ReadFile("a.htm")));
+    }
+    SCOPED_TRACE(testing::Message() << k << " bytes, then a byte 26");
+    Prepare(text + "\x1A" + "yz");
+    ConvertBody();
+    CloseTextChecked(ArticleSource);
+    ASSERT_EQ(Printable(P + text + C + E), Printable(ReadFile("a.htm")));
+  }
+}
+
 TEST_F(ConvertBodyTest, ArticleThatCannotBeReadStopsWithTheReadLine) {
   WriteFile("a.txt", "abc");
   CreatePageText(PathTo("a.htm"), ArticlePage);
