@@ -209,12 +209,14 @@ void ConvertArticle(const ArticleEntry& article, const std::string& source, cons
     in = OpenLikeTool(path, O_RDONLY, false);
     consumed = 0;
   }
-  // The page grows in step with the article read, as the converter writes it.
+  // The page grows in step with the article read, as the converter writes it: by
+  // a fixed-point share of each read, so that no division runs per block.
+  std::uint64_t share = article.size == 0 ? 0 : (article.pageSize << 16) / article.size;
   std::uint64_t added = 0;
   do {
     got = ReadText(in);
     consumed += got;
-    std::uint64_t due = article.size == 0 ? 0 : article.pageSize * consumed / article.size;
+    std::uint64_t due = (consumed * share) >> 16;
     AddToPage(page, due - added);
     added = due;
   } while (got > 0);

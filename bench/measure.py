@@ -78,16 +78,28 @@ def main():
     parser.add_argument("--manifest", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--goal-ratio", type=float, default=1.15, help="wall time txtsite / floor")
+    parser.add_argument("--baseline", help="another txtsite build, measured in the same rounds")
+    parser.add_argument("--cpu", type=int, help="the processor both programs are pinned to")
+    parser.add_argument("--goal-ratio", type=float, default=1.10, help="wall time txtsite / floor")
     parser.add_argument("--goal-peak-kib", type=int, default=8192)
+    parser.add_argument("--goal-floor-user", type=float, default=0.05,
+                        help="the floor's user time as a share of its system time")
     args = parser.parse_args()
 
+    # Both programs on one processor, the same one every run: the children inherit it.
+    allowed = sorted(os.sched_getaffinity(0))
+    cpu = args.cpu if args.cpu is not None else allowed[-1]
+    os.sched_setaffinity(0, {cpu})
+
     articles, pictures, index = parse_manifest(args.manifest)
-    outs = {name: os.path.join(args.work, f"out-{args.label}-{name}") for name in ("txtsite", "floor")}
+    names = ["txtsite", "floor"] + (["baseline"] if args.baseline else [])
+    outs = {name: os.path.join(args.work, f"out-{args.label}-{name}") for name in names}
     commands = {
         "txtsite": [args.txtsite, args.corpus, outs["txtsite"]],
         "floor": [args.floor, args.manifest, args.corpus, outs["floor"]],
     }
+    if args.baseline:
+        commands["baseline"] = [args.baseline, args.corpus, outs["baseline"]]
     for name, out in outs.items():
         shutil.rmtree(out, ignore_errors=True)
         run(args.spawn, commands[name])  # untimed: warms the cache
@@ -95,9 +107,9 @@ def main():
         if wrong:
             sys.exit(f"measure: {name} output differs from the manifest:\n  " + "\n  ".join(wrong[:10]))
 
-    samples = {"txtsite": [], "floor": []}
+    samples = {name: [] for name in names}
     for round_ in range(args.rounds):
-        order = ("txtsite", "floor") if round_ % 2 == 0 else ("floor", "txtsite")
+        order = names if round_ % 2 == 0 else names[::-1]
         for name in order:
             shutil.rmtree(outs[name])
             os.sync()
@@ -109,10 +121,11 @@ def main():
     article_mb = sum(a["size"] for a in articles) / 1e6
     picture_mb = sum(p["size"] for p in pictures) / 1e6
     print(f"\ncorpus {args.label}: {len(articles)} articles ({article_mb:.1f} MB), "
-          f"{len(pictures)} pictures ({picture_mb:.1f} MB); medians of {args.rounds} runs each")
+          f"{len(pictures)} pictures ({picture_mb:.1f} MB); medians of {args.rounds} runs each, "
+          f"alternated, both pinned to CPU {cpu}")
     print(f"  {'':14s}{'wall ms':>10s}{'user ms':>10s}{'sys ms':>10s}{'cpu ms':>10s}{'peak KiB':>10s}")
     rows = {}
-    for name in ("txtsite", "floor"):
+    for name in names:
         wall = median(name, "wall_ns") / 1e6
         user = median(name, "user_us") / 1e3
         sys_ = median(name, "sys_us") / 1e3
@@ -129,6 +142,17 @@ def main():
                                for a, b in zip(samples["txtsite"], samples["floor"]))
     print(f"  wall ratio, median of the rounds' own ratios: {paired:.2f}x; "
           f"peak is the largest of the runs")
+    if args.baseline:
+        b = rows["baseline"]
+        paired = statistics.median(a["wall_ns"] / c["wall_ns"]
+                                   for a, c in zip(samples["baseline"], samples["floor"]))
+        print(f"  {'baseline/floor':14s}{ratio(b[0], f[0])}{ratio(b[1], f[1])}{ratio(b[2], f[2])}"
+              f"{ratio(b[3], f[3])}{ratio(b[4], f[4])}   (median of the rounds' own: {paired:.2f}x)")
+    # A floor that spends user time beyond entering and leaving its system calls
+    # is doing work of its own, and the ratio would flatter txtsite.
+    floor_share = f[1] / f[2] if f[2] > 0 else 0.0
+    print(f"  floor user time: {floor_share * 100:.1f}% of its system time "
+          f"(at most {args.goal_floor_user * 100:.0f}%: {'met' if floor_share <= args.goal_floor_user else 'NOT met'})")
     met = t[0] / f[0] <= args.goal_ratio and t[4] <= args.goal_peak_kib
     print(f"  goal (wall <= {args.goal_ratio:.2f}x floor, peak <= {args.goal_peak_kib} KiB): "
           f"{'met' if met else 'NOT met'}")
