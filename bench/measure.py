@@ -122,7 +122,7 @@ def main():
     picture_mb = sum(p["size"] for p in pictures) / 1e6
     print(f"\ncorpus {args.label}: {len(articles)} articles ({article_mb:.1f} MB), "
           f"{len(pictures)} pictures ({picture_mb:.1f} MB); medians of {args.rounds} runs each, "
-          f"alternated, both pinned to CPU {cpu}")
+          f"alternated, each pinned to CPU {cpu}")
     print(f"  {'':14s}{'wall ms':>10s}{'user ms':>10s}{'sys ms':>10s}{'cpu ms':>10s}{'peak KiB':>10s}")
     rows = {}
     for name in names:
