@@ -1,6 +1,9 @@
 // txtsite_floor: the system calls that txtsite makes for a corpus, and nothing else.
 //
-//   txtsite_floor MANIFEST SOURCE OUTPUT
+//   txtsite_floor MANIFEST SOURCE OUTPUT [COUNTS]
+//
+// With COUNTS it writes there how many text reads, text writes, copy reads and
+// copy writes it made, for txtsite_calls to make as many with nothing around them.
 //
 // It converts nothing: the manifest says how large each page and index.htm come
 // out, and the floor moves that many bytes in the same pieces, through the same
@@ -46,6 +49,14 @@ struct Manifest {
 
 unsigned char TextBuffer[TextBlock];
 unsigned char CopyBuffer[CopyBlock];
+
+// The reads and writes made, of 256 and of 2048 bytes.
+struct Counts {
+  std::uint64_t textReads = 0;
+  std::uint64_t textWrites = 0;
+  std::uint64_t copyReads = 0;
+  std::uint64_t copyWrites = 0;
+} Made;
 
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "txtsite_floor: %s\n", what.c_str());
@@ -136,6 +147,7 @@ Page CreatePage(const std::string& path) {
 }
 
 void WriteBlock(int fd, std::size_t count) {
+  ++Made.textWrites;
   if (write(fd, TextBuffer, count) != static_cast<ssize_t>(count)) {
     Die("cannot write a page");
   }
@@ -157,6 +169,7 @@ void ClosePage(Page& page) {
 }
 
 std::size_t ReadText(int fd) {
+  ++Made.textReads;
   ssize_t got = read(fd, TextBuffer, TextBlock);
   if (got < 0) {
     Die("cannot read an article");
@@ -236,6 +249,8 @@ void CopyPicture(const std::string& name, const std::string& source, const std::
   int out = OpenLikeTool(folder + "/" + upper, O_RDWR, true);
   for (;;) {
     ssize_t got = read(in, CopyBuffer, CopyBlock);
+    Made.copyReads += 1;
+    Made.copyWrites += got >= 0 ? 1 : 0;
     if (got < 0 || write(out, CopyBuffer, static_cast<std::size_t>(got)) != got) {
       Die("cannot copy " + name);
     }
@@ -250,8 +265,8 @@ void CopyPicture(const std::string& name, const std::string& source, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    Die("usage: txtsite_floor MANIFEST SOURCE OUTPUT");
+  if (argc != 4 && argc != 5) {
+    Die("usage: txtsite_floor MANIFEST SOURCE OUTPUT [COUNTS]");
   }
   Manifest manifest = ReadManifest(argv[1]);
   std::string source = argv[2];
@@ -298,5 +313,16 @@ int main(int argc, char** argv) {
   }
   Console("");
   Console("Program ukoncen bez chyby...");
+  if (argc == 5) {
+    FILE* counts = std::fopen(argv[4], "w");
+    if (counts == nullptr) {
+      Die(std::string("cannot write ") + argv[4]);
+    }
+    std::fprintf(counts, "%llu %llu %llu %llu\n", static_cast<unsigned long long>(Made.textReads),
+                 static_cast<unsigned long long>(Made.textWrites),
+                 static_cast<unsigned long long>(Made.copyReads),
+                 static_cast<unsigned long long>(Made.copyWrites));
+    std::fclose(counts);
+  }
   return 0;
 }

@@ -78,6 +78,7 @@ def main():
     parser.add_argument("--manifest", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--calls", required=True, help="txtsite_calls, the floor's reads and writes alone")
     parser.add_argument("--baseline", help="another txtsite build, measured in the same rounds")
     parser.add_argument("--cpu", type=int, help="the processor both programs are pinned to")
     parser.add_argument("--goal-ratio", type=float, default=1.10, help="wall time txtsite / floor")
@@ -100,18 +101,32 @@ def main():
     }
     if args.baseline:
         commands["baseline"] = [args.baseline, args.corpus, outs["baseline"]]
+    counts = os.path.join(args.work, f"counts-{args.label}")
     for name, out in outs.items():
         shutil.rmtree(out, ignore_errors=True)
-        run(args.spawn, commands[name])  # untimed: warms the cache
+        # untimed: warms the cache; the floor also says how many reads and writes it made
+        run(args.spawn, commands[name] + ([counts] if name == "floor" else []))
         wrong = check_output(out, articles, pictures, index)
         if wrong:
             sys.exit(f"measure: {name} output differs from the manifest:\n  " + "\n  ".join(wrong[:10]))
+
+    # The floor's reads and writes and nothing else, in the same rounds.
+    with open(counts) as f:
+        made = f.read().split()
+    names.append("calls only")
+    outs["calls only"] = os.path.join(args.work, f"out-{args.label}-calls")
+    biggest = max(articles, key=lambda a: a["size"])["name"]
+    commands["calls only"] = [args.calls] + made + [os.path.join(args.corpus, biggest),
+                                                    outs["calls only"]]
 
     samples = {name: [] for name in names}
     for round_ in range(args.rounds):
         order = names if round_ % 2 == 0 else names[::-1]
         for name in order:
-            shutil.rmtree(outs[name])
+            if os.path.isdir(outs[name]):
+                shutil.rmtree(outs[name])
+            elif os.path.exists(outs[name]):
+                os.remove(outs[name])
             os.sync()
             samples[name].append(run(args.spawn, commands[name]))
 
@@ -149,10 +164,15 @@ def main():
         print(f"  {'baseline/floor':14s}{ratio(b[0], f[0])}{ratio(b[1], f[1])}{ratio(b[2], f[2])}"
               f"{ratio(b[3], f[3])}{ratio(b[4], f[4])}   (median of the rounds' own: {paired:.2f}x)")
     # A floor that spends user time beyond entering and leaving its system calls
-    # is doing work of its own, and the ratio would flatter txtsite.
-    floor_share = f[1] / f[2] if f[2] > 0 else 0.0
-    print(f"  floor user time: {floor_share * 100:.1f}% of its system time "
-          f"(at most {args.goal_floor_user * 100:.0f}%: {'met' if floor_share <= args.goal_floor_user else 'NOT met'})")
+    # is doing work of its own, and the ratio would flatter txtsite. Where merely
+    # making the calls costs more than the goal, the calls alone are the bound.
+    def share(row):
+        return row[1] / row[2] if row[2] > 0 else 0.0
+    floor_share, calls_share = share(f), share(rows["calls only"])
+    bound = max(args.goal_floor_user, calls_share)
+    print(f"  floor user time: {floor_share * 100:.1f}% of its system time; its {made[0]} + {made[2]} reads "
+          f"and {made[1]} + {made[3]} writes alone: {calls_share * 100:.1f}% (at most the larger of the two and "
+          f"{args.goal_floor_user * 100:.0f}%: {'met' if floor_share <= bound else 'NOT met'})")
     met = t[0] / f[0] <= args.goal_ratio and t[4] <= args.goal_peak_kib
     print(f"  goal (wall <= {args.goal_ratio:.2f}x floor, peak <= {args.goal_peak_kib} KiB): "
           f"{'met' if met else 'NOT met'}")
