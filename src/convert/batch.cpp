@@ -18,7 +18,7 @@ constinit TextStream IndexPage = ClosedTextStream;
 void ConvertAllArticles() {
   BeginPage(IndexPage, StrJoin({"index.htm"}), StrJoin({"Seznam Clanku"}));
   OpenParagraph(IndexPage);
-  FindFirstEntry(StrJoin({StrView(SourceDir), "\\*.TXT"}), AttrArchive, Search);
+  StartSourceWalk("\\*.TXT");
   while (SearchStatus == 0) {
     // Not checked here: a failure to print stays pending for the open below.
     TextWriteLine(ConsoleOut, {"Zpracovava se soubor: ", StrView(Search.Name)});
@@ -38,6 +38,7 @@ void ConvertAllArticles() {
     CloseTextChecked(ArticleSource);
     FindNextEntry(Search);
   }
+  RequireWalkEnded();
   CloseParagraph(IndexPage);
   EndPage(IndexPage);
   CollectPictures();

@@ -42,7 +42,7 @@ bool ReadyForBlock(BinaryFile& file) {
 
 void BinaryOpenRead(BinaryFile& file, const Str255& path) { Open(file, path, OsOpenExisting); }
 
-void BinaryCreate(BinaryFile& file, const Str255& path) { Open(file, path, OsCreateAlways); }
+void BinaryCreate(BinaryFile& file, const Str255& path) { Open(file, path, OsCreateAlwaysOnce); }
 
 std::uint16_t BinaryReadBlock(BinaryFile& file, void* buffer, std::uint16_t count) {
   if (!ReadyForBlock(file)) {

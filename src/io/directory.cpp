@@ -102,6 +102,18 @@ void ChangeDirectory(const Str255& path) {
   }
 }
 
+void TestDirectory(const Str255& path) {
+  if (path.Length == 0 || IoError != 0) {
+    return;
+  }
+  if (!OsCanEnterDirectory(OsPathOf(path).Text)) {
+    RecordPlatformFailure();
+    if (IoError == OsErrorFileNotFound) {
+      IoError = OsErrorPathNotFound;
+    }
+  }
+}
+
 Str255 CurrentDirectory() {
   char buffer[260];
   std::uint32_t length = OsGetCurrentDirectory(sizeof(buffer), buffer);

@@ -43,6 +43,11 @@ void MakeDirectory(const Str255& path);
 // Pending error: nothing.
 void ChangeDirectory(const Str255& path);
 
+// Proves that path is a folder that can be entered; a missing one gives 3. The
+// current directory is exactly what it was before. Empty path or pending error:
+// nothing.
+void TestDirectory(const Str255& path);
+
 // The current directory, at most 255 bytes. Runs whatever IoError holds.
 Str255 CurrentDirectory();
 

@@ -33,7 +33,7 @@ std::string_view ExtensionOf(std::string_view name) {
 
 void CollectPictures() {
   Str255 folder = StrJoin({StrView(OutputDir), "\\OBRAZKY"});
-  FindFirstEntry(StrJoin({StrView(SourceDir), "\\*.*"}), AttrArchive, Search);
+  StartSourceWalk("\\*.*");
   while (SearchStatus == 0) {
     Str255 extension = StrJoin({ExtensionOf(StrView(Search.Name))});
     StrUpperCase(extension);
@@ -42,6 +42,7 @@ void CollectPictures() {
     }
     FindNextEntry(Search);
   }
+  RequireWalkEnded();
 }
 
 void CopyToPictureFolder(const Str255& sourcePath, const Str255& folder) {

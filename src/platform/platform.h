@@ -23,6 +23,11 @@ inline constexpr std::uint32_t OsGenericWrite = 0x40000000u;
 // Dispositions for OsCreateFile, as CREATE_ALWAYS and OPEN_EXISTING.
 inline constexpr std::uint32_t OsCreateAlways = 2;
 inline constexpr std::uint32_t OsOpenExisting = 3;
+// As OsCreateAlways, for a copy: a file that an earlier copy of this run wrote
+// (made new or wrote over) is refused with OsErrorFileExists and left as it is, so
+// that two names differing only in case cannot both land on one file. Windows
+// gives CREATE_ALWAYS: there the two names cannot stand side by side.
+inline constexpr std::uint32_t OsCreateAlwaysOnce = 0x102;
 
 // Windows failure codes, under the names the layers and backends use for them.
 inline constexpr std::uint32_t OsErrorFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
@@ -34,6 +39,7 @@ inline constexpr std::uint32_t OsErrorNoMoreFiles = 18;       // ERROR_NO_MORE_F
 inline constexpr std::uint32_t OsErrorWriteProtect = 19;      // ERROR_WRITE_PROTECT
 inline constexpr std::uint32_t OsErrorGenFailure = 31;        // ERROR_GEN_FAILURE
 inline constexpr std::uint32_t OsErrorSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+inline constexpr std::uint32_t OsErrorFileExists = 80;        // ERROR_FILE_EXISTS
 inline constexpr std::uint32_t OsErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 inline constexpr std::uint32_t OsErrorBrokenPipe = 109;       // ERROR_BROKEN_PIPE
 inline constexpr std::uint32_t OsErrorDiskFull = 112;         // ERROR_DISK_FULL
@@ -79,8 +85,12 @@ std::string OsArgument(const char* given);
 
 // Opens or creates a file, never shared with another opener (share mode 0), with
 // normal attributes. access: OsGenericRead and/or OsGenericWrite; disposition:
-// OsOpenExisting or OsCreateAlways (an existing file is emptied, but only once
-// it is held exclusively). OsInvalidHandle on failure.
+// OsOpenExisting, OsCreateAlways or OsCreateAlwaysOnce (an existing file is
+// emptied, but only once it is held exclusively). OsInvalidHandle on failure.
+// POSIX takes regular files only (code 5 for anything else once links are
+// followed); an open follows a link at the last component only to a place below
+// the link's own folder, a create follows none and leaves a file with a second
+// hard link alone (code 5 both).
 OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disposition);
 
 // Reads up to count bytes; *done receives how many were read (0 at the end).
@@ -117,6 +127,11 @@ bool OsFindClose(OsHandle search);
 
 bool OsCreateDirectory(const char* path);
 
+// True when path is a folder that can be entered; the current directory is
+// exactly what it was afterwards. POSIX comes back through a descriptor of the
+// folder it left; Windows through the path GetCurrentDirectoryA gives.
+bool OsCanEnterDirectory(const char* path);
+
 bool OsSetCurrentDirectory(const char* path);
 
 // Copies the current directory, NUL-terminated, into buffer (size bytes); a longer
@@ -125,7 +140,13 @@ std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer);
 
 // Makes linkPath another spelling of the folder target (relative to linkPath's
 // folder) where file names are matched with regard to case; a no-op where they
-// are not. Failures are not reported.
-void OsCreateFolderAlias(const char* linkPath, const char* target);
+// are not. False (code 183) only when an entry of that name is there already and
+// is not the folder target itself; any other failure is not reported.
+bool OsCreateFolderAlias(const char* linkPath, const char* target);
+
+// False (code 5) when path is a symbolic link that, fully resolved, leads out of
+// the folder holding it (or nowhere); true for anything else. Windows: true,
+// since no links are made or followed there.
+bool OsFolderStaysInside(const char* path);
 
 }  // namespace txtsite::platform

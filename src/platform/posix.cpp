@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,15 +17,31 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_names.h"
+
+// A file bigger than 2 GiB must neither be skipped by a search nor refused by
+// an open on a 32-bit build; the build asks for 64-bit offsets everywhere.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
 namespace txtsite::platform {
 namespace {
 
 std::uint32_t LastError = 0;  // the code of the last failed call
+
+// A file by device and inode, the way a run recognises a file it made itself
+// whatever the name it is reached by.
+using FileId = std::pair<dev_t, ino_t>;
+
+// Only the files that need it are kept, so that memory does not grow with the
+// pages of a run: the files this run made new that look read-only (a umask that
+// takes every write bit), and the files that a copy of this run wrote.
+std::set<FileId> MadeThisRun;
+std::set<FileId> CopiedThisRun;
 
 // A path as the OS wants it (every "\" and "/" becomes "/", the code page
 // UTF-8); false, with code 123, for a name that Windows would refuse as well.
@@ -36,19 +53,47 @@ bool NativePath(const char* path, std::string& native) {
   return true;
 }
 
-bool ParentFolderExists(const std::string& native) {
+std::string ParentFolder(const std::string& native) {
   std::string::size_type cut = native.find_last_of('/');
-  std::string parent;
   if (cut == std::string::npos) {
-    parent = ".";
-  } else if (cut == 0) {
-    parent = "/";
-  } else {
-    parent = native.substr(0, cut);
+    return ".";
   }
-  struct stat info;
-  return stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (cut == 0) {
+    return "/";
+  }
+  return native.substr(0, cut);
 }
+
+bool ParentFolderExists(const std::string& native) {
+  struct stat info;
+  return stat(ParentFolder(native).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Where a symbolic link leads once every link on the way is resolved, when that
+// place lies below the folder that holds the link (or is that folder, where
+// allowed). A folder someone sent may hold photo.jpg -> ../../.ssh/id_rsa; the
+// run publishes only what lies inside. Folders along the path to the link count
+// as the user set them up, so the holding folder is resolved as well.
+bool ResolvesInside(const std::string& native, bool folderItself, std::string& resolved) {
+  char* target = realpath(native.c_str(), nullptr);
+  char* folder = realpath(ParentFolder(native).c_str(), nullptr);
+  bool inside = false;
+  if (target != nullptr && folder != nullptr) {
+    std::string top(folder);
+    std::string where(target);
+    if (top != "/") {
+      top += '/';
+    }
+    inside = (where.size() > top.size() && where.compare(0, top.size(), top) == 0) ||
+             (folderItself && where + (where == "/" ? "" : "/") == top);
+    resolved = where;
+  }
+  std::free(target);
+  std::free(folder);
+  return inside;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // errno as the Windows code that the same failure gives there. ENOENT depends on
 // whether the missing piece is the last component (2) or a folder on the way (3).
@@ -106,13 +151,24 @@ bool IsReadOnlyFile(const struct stat& info) {
 // ---- Process ----------------------------------------------------------------
 
 void OsStartProcess() {
+  // A run's own files are counted from its start.
+  MadeThisRun.clear();
+  CopiedThisRun.clear();
   // A closed standard descriptor would be handed to the first page opened, which
   // would then receive console text; /dev/null read-only makes console writes
-  // fail instead, as on Windows.
+  // fail instead, as on Windows. A bare chroot or container may have no
+  // /dev/null: the root folder read-only does as well. With neither, no page may
+  // be written at all.
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      int filler = open("/dev/null", O_RDONLY);
-      if (filler != fd && filler >= 0) {
+      int filler = open("/dev/null", O_RDONLY | O_NOCTTY);
+      if (filler < 0) {
+        filler = open("/", O_RDONLY | O_DIRECTORY);
+      }
+      if (filler < 0) {
+        _exit(1);
+      }
+      if (filler != fd) {
         dup2(filler, fd);
         close(filler);
       }
@@ -131,13 +187,34 @@ void OsExitProcess(std::uint32_t status) { std::exit(static_cast<int>(status)); 
 
 // ---- Files and console ------------------------------------------------------
 
+namespace {
+
+// The refusals of an open that Windows would give as "access denied": a link
+// where none may be (O_NOFOLLOW), and a FIFO without a reader or a socket.
+bool RefusedAsNoFile(int err) { return err == ELOOP || err == EMLINK || err == ENXIO; }
+
+OsHandle Refuse(int fd, std::uint32_t code) {
+  if (fd >= 0) {
+    close(fd);
+  }
+  FailWith(code);
+  return OsInvalidHandle;
+}
+
+}  // namespace
+
 OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disposition) {
   std::string native;
   if (!NativePath(path, native)) {
     return OsInvalidHandle;
   }
   bool wantsWrite = (access & OsGenericWrite) != 0;
-  int flags = O_CLOEXEC | O_NONBLOCK;  // no hang on a FIFO; cleared below
+  bool creates = disposition != OsOpenExisting;
+  // Non-blocking, so that a FIFO put in a file's place cannot hang the open;
+  // cleared below. No link is ever followed at the last component here: an open
+  // follows one only after the check below, and a create never does, or a page
+  // written through a link would overwrite a file elsewhere (a source among them).
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
   if (wantsWrite && (access & OsGenericRead) != 0) {
     flags |= O_RDWR;
   } else if (wantsWrite) {
@@ -146,14 +223,12 @@ OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disp
     flags |= O_RDONLY;
   }
   if (native.empty()) {
-    FailWith(OsErrorPathNotFound);
-    return OsInvalidHandle;
+    return Refuse(-1, OsErrorPathNotFound);
   }
-  // Never O_TRUNC: an existing file is emptied only once it is held. A file this
-  // call makes itself is never refused as read-only, whatever the umask left it.
+  // Never O_TRUNC: an existing file is emptied only once it is held.
   bool madeNew = false;
   int fd;
-  if (disposition == OsCreateAlways) {
+  if (creates) {
     fd = open(native.c_str(), flags | O_CREAT | O_EXCL, 0666);
     madeNew = fd >= 0;
     if (fd < 0 && errno == EEXIST) {
@@ -161,8 +236,18 @@ OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disp
     }
   } else {
     fd = open(native.c_str(), flags);
+    if (fd < 0 && (errno == ELOOP || errno == EMLINK)) {
+      std::string target;
+      if (!ResolvesInside(native, false, target)) {
+        return Refuse(-1, OsErrorAccessDenied);
+      }
+      fd = open(target.c_str(), flags);
+    }
   }
   if (fd < 0) {
+    if (RefusedAsNoFile(errno)) {
+      return Refuse(-1, OsErrorAccessDenied);
+    }
     Fail(errno, native);
     return OsInvalidHandle;
   }
@@ -172,33 +257,45 @@ OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disp
     close(fd);
     return OsInvalidHandle;
   }
-  bool device = S_ISCHR(info.st_mode);
-  if (!S_ISREG(info.st_mode) && !device) {
-    // Folders, FIFOs and sockets are no files that Windows would open here.
-    close(fd);
-    FailWith(OsErrorAccessDenied);
-    return OsInvalidHandle;
+  // Only a regular file is a file here, also when a folder, FIFO or device took
+  // its place after the listing: a device would give an endless copy. A second
+  // name of the file (a hard link) may be a source, so a create leaves it alone.
+  if (!S_ISREG(info.st_mode) || (creates && info.st_nlink > 1)) {
+    return Refuse(fd, OsErrorAccessDenied);
   }
-  if (!device && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     // Held by another opener: the sharing violation of a share-mode-0 open.
     if (errno == EWOULDBLOCK) {
-      FailWith(OsErrorSharingViolation);
-    } else {
-      Fail(errno, native);
+      return Refuse(fd, OsErrorSharingViolation);
     }
-    close(fd);
-    return OsInvalidHandle;
-  }
-  if (wantsWrite && !madeNew && IsReadOnlyFile(info)) {
-    close(fd);
-    FailWith(OsErrorAccessDenied);
-    return OsInvalidHandle;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (disposition == OsCreateAlways && !device && ftruncate(fd, 0) != 0) {
     Fail(errno, native);
     close(fd);
     return OsInvalidHandle;
+  }
+  FileId id{info.st_dev, info.st_ino};
+  // Two sources whose names differ only in case would be copied onto one name,
+  // and the later copy would silently replace the earlier.
+  if (disposition == OsCreateAlwaysOnce && CopiedThisRun.count(id) != 0) {
+    return Refuse(fd, OsErrorFileExists);
+  }
+  // A file this run made is never refused as read-only, whatever the umask left
+  // it, also when a later step of the run creates it again.
+  if (wantsWrite && !madeNew && MadeThisRun.count(id) == 0 && IsReadOnlyFile(info)) {
+    return Refuse(fd, OsErrorAccessDenied);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (creates) {
+    if (ftruncate(fd, 0) != 0) {
+      Fail(errno, native);
+      close(fd);
+      return OsInvalidHandle;
+    }
+    if (disposition == OsCreateAlwaysOnce) {
+      CopiedThisRun.insert(id);
+    }
+    if (madeNew && IsReadOnlyFile(info)) {
+      MadeThisRun.insert(id);
+    }
   }
   return fd;
 }
@@ -234,6 +331,14 @@ bool OsWriteFile(OsHandle handle, const void* buffer, std::uint32_t count, std::
     if (put < 0) {
       if (errno == EINTR) {
         continue;
+      }
+      // A standard output handed over non-blocking (by a parent that shares it)
+      // waits for its reader, as WriteFile on a pipe waits.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{Descriptor(handle), POLLOUT, 0};
+        if (poll(&ready, 1, -1) >= 0 || errno == EINTR) {
+          continue;
+        }
       }
       return Fail(errno, std::string());
     }
@@ -428,6 +533,32 @@ bool OsCreateDirectory(const char* path) {
   return true;
 }
 
+bool OsCanEnterDirectory(const char* path) {
+  std::string native;
+  if (!NativePath(path, native)) {
+    return false;
+  }
+  // Back through a descriptor, not a path: the current directory may be deeper
+  // than any path the system holds, or be named so that its path leads elsewhere.
+#if defined(O_PATH)
+  int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);  // no read right needed
+#else
+  int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+  if (here < 0) {
+    return Fail(errno, native);
+  }
+  int err = 0;
+  if (chdir(native.c_str()) != 0) {
+    err = errno;
+  }
+  if (fchdir(here) != 0 && err == 0) {
+    err = errno;
+  }
+  close(here);
+  return err == 0 ? true : Fail(err, native);
+}
+
 bool OsSetCurrentDirectory(const char* path) {
   std::string native;
   if (!NativePath(path, native)) {
@@ -459,11 +590,31 @@ std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer) {
   return static_cast<std::uint32_t>(length);
 }
 
-void OsCreateFolderAlias(const char* linkPath, const char* target) {
+bool OsCreateFolderAlias(const char* linkPath, const char* target) {
   std::string native;
-  if (!NativePath(linkPath, native) || symlink(target, native.c_str()) != 0) {
-    // Where names ignore case the link already exists as the folder itself.
+  if (!NativePath(linkPath, native) || symlink(target, native.c_str()) == 0 || errno != EEXIST) {
+    return true;  // made, or no place to make it: the copies will tell
   }
+  // Where names ignore case the name already is the folder itself, and so it is
+  // after an earlier run; anything else there would show its own pictures.
+  std::string folder = ParentFolder(native) + "/" + target;
+  struct stat entry;
+  struct stat wanted;
+  if (stat(native.c_str(), &entry) == 0 && stat(folder.c_str(), &wanted) == 0 && S_ISDIR(wanted.st_mode) &&
+      SameFile(entry, wanted)) {
+    return true;
+  }
+  return FailWith(OsErrorAlreadyExists);
+}
+
+bool OsFolderStaysInside(const char* path) {
+  std::string native;
+  struct stat entry;
+  if (!NativePath(path, native) || lstat(native.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
+    return true;
+  }
+  std::string resolved;
+  return ResolvesInside(native, true, resolved) ? true : FailWith(OsErrorAccessDenied);
 }
 
 }  // namespace txtsite::platform

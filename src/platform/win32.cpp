@@ -67,7 +67,10 @@ void OsExitProcess(std::uint32_t status) { ExitProcess(status); }
 // ---- Files and console ------------------------------------------------------
 
 OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disposition) {
-  HANDLE handle = CreateFileA(path, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Names that differ only in case are one name here, so a copy needs no check
+  // of its own.
+  DWORD native = disposition == OsCreateAlwaysOnce ? CREATE_ALWAYS : disposition;
+  HANDLE handle = CreateFileA(path, access, 0, nullptr, native, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     Failed();
     return OsInvalidHandle;
@@ -147,6 +150,26 @@ bool OsFindClose(OsHandle search) { return FindClose(NativeHandle(search)) ? tru
 
 bool OsCreateDirectory(const char* path) { return CreateDirectoryA(path, nullptr) ? true : Failed(); }
 
+bool OsCanEnterDirectory(const char* path) {
+  // The folder to come back to, whole: a cut path would lead elsewhere.
+  std::vector<char> here(MAX_PATH + 1);
+  DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(here.size()), here.data());
+  while (length >= here.size()) {
+    here.resize(length + 1);
+    length = GetCurrentDirectoryA(static_cast<DWORD>(here.size()), here.data());
+  }
+  if (length == 0) {
+    return Failed();
+  }
+  if (!SetCurrentDirectoryA(path)) {
+    std::uint32_t code = GetLastError();
+    SetCurrentDirectoryA(here.data());
+    LastError = code;
+    return false;
+  }
+  return SetCurrentDirectoryA(here.data()) ? true : Failed();
+}
+
 bool OsSetCurrentDirectory(const char* path) { return SetCurrentDirectoryA(path) ? true : Failed(); }
 
 std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer) {
@@ -180,6 +203,8 @@ std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer) {
 }
 
 // The file system ignores case, so the other spellings of the folder are the folder itself.
-void OsCreateFolderAlias(const char*, const char*) {}
+bool OsCreateFolderAlias(const char*, const char*) { return true; }
+
+bool OsFolderStaysInside(const char*) { return true; }
 
 }  // namespace txtsite::platform

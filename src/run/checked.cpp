@@ -2,6 +2,7 @@
 // error at once, and on a failure prints its one Czech line and stops the run.
 #include "run/checked.h"
 
+#include "io/directory.h"
 #include "run/run.h"
 
 namespace txtsite {
@@ -22,6 +23,19 @@ namespace {
 constexpr std::string_view WriteFailed = "Chyba pri zapisu HTML souboru!";
 
 }  // namespace
+
+void StartSourceWalk(std::string_view wildcard) {
+  if (SourceDir.Length + wildcard.size() > sizeof(SourceDir.Bytes)) {
+    StopWithMessage({"Zadana cesta (", StrView(SourceDir), ") neexistuje!"});
+  }
+  FindFirstEntry(StrJoin({StrView(SourceDir), wildcard}), AttrArchive, Search);
+}
+
+void RequireWalkEnded() {
+  if (SearchStatus != static_cast<std::int16_t>(platform::OsErrorNoMoreFiles)) {
+    StopWithMessage({"Zadana cesta (", StrView(SourceDir), ") neexistuje!"});
+  }
+}
 
 void OpenSourceText(const Str255& path, TextStream& stream) {
   TextOpenRead(stream, path);

@@ -21,6 +21,14 @@ void StopIfFailed(std::initializer_list<std::string_view> message);
 
 // "Soubor " + path + " nelze otevrit!"
 void OpenSourceText(const Str255& path, TextStream& stream);
+// Starts the walk of Search over SourceDir + wildcard ("\\*.TXT") for plain
+// files. "Zadana cesta (" + SourceDir + ") neexistuje!" when the two do not fit in
+// 255 bytes together: the pattern cut short would name other files, or none.
+void StartSourceWalk(std::string_view wildcard);
+// "Zadana cesta (" + SourceDir + ") neexistuje!" unless the walk ended after its
+// last entry (or found none): a folder that cannot be listed, or that vanished,
+// must not pass for one without articles or pictures.
+void RequireWalkEnded();
 // "Nelze zalozit soubor " + path
 void CreatePageText(const Str255& path, TextStream& stream);
 // "Soubor nelze zavrit!"

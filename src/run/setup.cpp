@@ -38,10 +38,13 @@ void PrepareRun() {
   TextWriteLine(ConsoleOut, {});
 
   SourceDir = Arguments.Count == 0 ? CurrentDirectory() : Arguments.First;
-  if (Arguments.Count < 2) {
-    OutputDir = SourceDir;
-  } else {
-    OutputDir = Arguments.Second;
+  OutputDir = Arguments.Count < 2 ? SourceDir : Arguments.Second;
+  // An empty folder would list and write at the root: an unset variable in a
+  // script, or a current directory that is gone, must not publish "/" into itself.
+  if (SourceDir.Length == 0 || OutputDir.Length == 0) {
+    StopWithMessage({"Zadana cesta () neexistuje!"});
+  }
+  if (Arguments.Count >= 2) {
     MakeDirQuiet(OutputDir);
   }
 
@@ -49,10 +52,20 @@ void PrepareRun() {
 
   Str255 pictures = StrJoin({StrView(OutputDir), "\\OBRAZKY"});
   MakeDirQuiet(pictures);
+  // A folder published in place may bring its own OBRAZKY, a link into another
+  // folder of the user's: the copies would write over the pictures there.
+  if (!platform::OsFolderStaysInside(OsPathOf(pictures).Text)) {
+    StopWithMessage({"Nelze zalozit soubor ", StrView(pictures)});
+  }
   // Pages name the folder "obrazky/" and "Obrazky\"; where names are matched
-  // with regard to case those spellings need links of their own to meet it.
-  platform::OsCreateFolderAlias(OsPathOf(StrJoin({StrView(OutputDir), "\\obrazky"})).Text, "OBRAZKY");
-  platform::OsCreateFolderAlias(OsPathOf(StrJoin({StrView(OutputDir), "\\Obrazky"})).Text, "OBRAZKY");
+  // with regard to case those spellings need links of their own to meet it. An
+  // entry of that name that is not the folder would show other pictures.
+  for (std::string_view spelling : {"\\obrazky", "\\Obrazky"}) {
+    Str255 alias = StrJoin({StrView(OutputDir), spelling});
+    if (!platform::OsCreateFolderAlias(OsPathOf(alias).Text, "OBRAZKY")) {
+      StopWithMessage({"Nelze zalozit soubor ", StrView(alias)});
+    }
+  }
 
   TrimOneSeparator(SourceDir);
   TrimOneSeparator(OutputDir);
@@ -64,17 +77,10 @@ void MakeDirQuiet(const Str255& path) {
 }
 
 void RequireDirectory(const Str255& path) {
-  Str255 remembered = CurrentDirectory();
-  ChangeDirectory(path);
+  TestDirectory(path);
   if (TakeIoError() != 0) {
-    ChangeDirectory(remembered);
-    // The run stops here, so nobody else would take a failure of the change
-    // back; left pending it would swallow the message that explains the stop.
-    TakeIoError();
     StopWithMessage({"Zadana cesta (", StrView(path), ") neexistuje!"});
   }
-  // An error from changing back stays pending for the next checked operation.
-  ChangeDirectory(remembered);
 }
 
 }  // namespace txtsite

@@ -260,11 +260,16 @@ TEST_F(ConvertBodyTest, ArticleThatCannotBeReadStopsWithTheReadLine) {
 }
 
 TEST_F(ConvertBodyTest, PageThatCannotBeWrittenStopsWithTheWriteLine) {
-  WriteFile("a.txt", "abc");
-  std::filesystem::create_symlink("/dev/full", dir_ / "a.htm");
+  // A full disk, as a file-size limit has it: the page's first write-out fails.
+  WriteFile("a.txt", std::string(1000, 'a'));
   OpenSourceText(PathTo("a.txt"), ArticleSource);
   CreatePageText(PathTo("a.htm"), ArticlePage);
-  ExpectStop([] { ConvertBody(); }, "Chyba pri zapisu HTML souboru!\r\n");
+  ExpectStop(
+      [] {
+        LimitFileSize(100);
+        ConvertBody();
+      },
+      "Chyba pri zapisu HTML souboru!\r\n");
 }
 
 }  // namespace

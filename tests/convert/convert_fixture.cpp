@@ -2,7 +2,10 @@
 #include "convert_fixture.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "convert/batch.h"
 #include "io/directory.h"
@@ -72,6 +75,12 @@ void ConvertTest::WriteFile(const std::string& name, const std::string& bytes) c
 }
 
 std::string ConvertTest::ReadFile(const std::string& name) const { return ReadFileBytes(dir_ / name); }
+
+void ConvertTest::LimitFileSize(unsigned long bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 void ConvertTest::ExpectStop(const std::function<void()>& what, const std::string& line) {
   std::filesystem::path caught = dir_ / "stdout.caught";

@@ -34,6 +34,9 @@ class ConvertTest : public testing::Test {
   // stop the run with exit status 1 after printing exactly the line given.
   void ExpectStop(const std::function<void()>& what, const std::string& line);
 
+  // As the program runs under a file-size limit: writes past it fail, no kill.
+  static void LimitFileSize(unsigned long bytes);
+
   std::filesystem::path dir_;
 };
 

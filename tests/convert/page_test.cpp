@@ -116,9 +116,13 @@ TEST_F(BeginPageTest, MissingOutputDirStopsWithTheCreateLine) {
 }
 
 TEST_F(BeginPageTest, PageThatCannotBeWrittenStopsWithTheWriteLine) {
-  // A device that refuses every byte; it writes through, so the first line fails.
-  std::filesystem::create_symlink("/dev/full", dir_ / "plny.htm");
-  ExpectStop([] { BeginPage(ArticlePage, Str("plny.txt"), Str("T")); }, "Chyba pri zapisu HTML souboru!\r\n");
+  // A full disk, as a file-size limit has it: the header's first write-out fails.
+  ExpectStop(
+      [] {
+        LimitFileSize(100);
+        BeginPage(ArticlePage, Str("plny.txt"), Str("T"));
+      },
+      "Chyba pri zapisu HTML souboru!\r\n");
 }
 
 using PageLineTest = ConvertTest;

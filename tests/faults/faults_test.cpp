@@ -1,25 +1,39 @@
-// Real faults met by the built program: a full disk, a console nobody reads,
-// folders that are missing or cannot be made, files that are read-only or held
-// by another process, entries that are no plain files, and names and paths at
-// the 255-byte limit.
+// Real faults met by the built program: a full disk, a console nobody reads or
+// that would block, folders that are missing, empty, unlistable or cannot be
+// made, a current directory that is gone, files that are read-only or held by
+// another process, entries that are no plain files or that were swapped after
+// the listing, links and second names that lead elsewhere, the picture folder's
+// spellings, two pictures onto one name, and names and paths at the 255-byte limit.
+//
+// The table runs the POSIX build. The rows on links, hard links, swapped entries,
+// the folder spellings and names that differ only in case cannot arise on Windows
+// (no links are made there, and names ignore case); the others hold on both.
 //
 // Each row builds a small tree in a fresh work folder and states the exact
 // console bytes, the exit status and every entry that the run adds or changes.
 // Everything else in the work folder, the sources above all, must be byte for
-// byte what it was before the run, so a stray write anywhere shows.
+// byte what it was before the run, so a stray write anywhere shows; a file that
+// a link leads to lies in the work folder too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -198,6 +212,154 @@ void ReaderGone() {
   }
 }
 
+
+// Standard output becomes a pipe that is full and non-blocking, as a parent that
+// shares a non-blocking descriptor hands it over; its reader starts late, drops
+// the filler and passes the rest on, so the program must wait instead of failing.
+void NonBlockingFullOutput() {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    _exit(125);
+  }
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  std::string filler(4096, 'f');
+  std::size_t queued = 0;
+  for (ssize_t put; (put = write(ends[1], filler.data(), filler.size())) > 0;) {
+    queued += static_cast<std::size_t>(put);
+  }
+  if (fork() == 0) {
+    close(ends[1]);
+    usleep(300000);
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof(buffer))) > 0;) {
+      std::size_t skip = std::min(queued, static_cast<std::size_t>(got));
+      queued -= skip;
+      if (write(1, buffer + skip, static_cast<std::size_t>(got) - skip) < 0) {
+        _exit(1);
+      }
+    }
+    _exit(0);
+  }
+  dup2(ends[1], 1);
+  close(ends[0]);
+  close(ends[1]);
+}
+
+// The calling process enters a user and mount namespace of its own, where it may
+// hide folders under an empty tmpfs. False where the machine allows no such thing.
+bool EnterPrivateMounts() {
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    return false;
+  }
+  auto put = [](const char* file, const std::string& text) {
+    std::ofstream out(file);
+    out << text;
+    return static_cast<bool>(out.flush());
+  };
+  put("/proc/self/setgroups", "deny");
+  return put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") &&
+         put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n") &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Whether a private mount namespace can be had here: tried in a child.
+bool PrivateMountsAvailable() {
+  pid_t child = fork();
+  if (child == 0) {
+    _exit(EnterPrivateMounts() && mount("none", "/dev", "tmpfs", 0, nullptr) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A bare container: no /dev/null to fill a closed standard output with.
+void ClosedStandardOutputWithoutDevNull() {
+  if (!EnterPrivateMounts() || mount("none", "/dev", "tmpfs", 0, nullptr) != 0) {
+    _exit(125);
+  }
+  close(1);
+}
+
+// Whether the program can be run as another user than root (who may list any folder).
+bool RunsAsRoot() { return geteuid() == 0; }
+
+void BecomeNobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+    _exit(125);
+  }
+}
+
+// Whether the process pid sleeps in a write to a full pipe; where the kernel does
+// not say, whether it sleeps at all.
+bool SleepsInPipeWrite(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  if (!where.empty() && where != "0") {
+    return where.find("pipe_write") != std::string::npos;
+  }
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'S';
+}
+
+// Standard output becomes a one-page pipe with room for the banner and no more, so
+// that the program stops in the first article's console line: after the listing,
+// before the article is opened. Then swap() runs, and the output goes on as usual.
+std::function<void()> AfterTheListing(std::function<void()> swap) {
+  return [swap] {
+    int ends[2];
+    if (pipe(ends) != 0 || fcntl(ends[1], F_SETPIPE_SZ, 4096) != 4096) {
+      _exit(125);
+    }
+    const std::size_t banner = 46;  // CR LF, the banner line, CR LF
+    std::string filler(4096 - banner, 'f');
+    if (write(ends[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size())) {
+      _exit(125);
+    }
+    pid_t program = getpid();
+    if (fork() == 0) {
+      close(ends[1]);
+      int queued = 0;
+      // Bounded, so that a program that never gets there fails the row, not the suite.
+      for (int wait = 0; wait < 10000 && ioctl(ends[0], FIONREAD, &queued) == 0 && queued < 4096; ++wait) {
+        usleep(1000);
+      }
+      for (int wait = 0; wait < 10000 && !SleepsInPipeWrite(program); ++wait) {
+        usleep(1000);
+      }
+      usleep(20000);
+      swap();
+      char buffer[4096];
+      std::size_t skip = filler.size();
+      for (ssize_t got; (got = read(ends[0], buffer, sizeof(buffer))) > 0;) {
+        std::size_t drop = std::min(skip, static_cast<std::size_t>(got));
+        skip -= drop;
+        if (write(1, buffer + drop, static_cast<std::size_t>(got) - drop) < 0) {
+          _exit(1);
+        }
+      }
+      _exit(0);
+    }
+    dup2(ends[1], 1);
+    close(ends[0]);
+    close(ends[1]);
+  };
+}
+
+// Puts a symbolic link to target at file in one step, as an attacker would.
+void SwapForLink(const fs::path& file, const std::string& target) {
+  fs::path temporary = file.parent_path() / ".swap";
+  fs::create_symlink(target, temporary);
+  fs::rename(temporary, file);
+}
+
 // ---- The rows -------------------------------------------------------------------
 
 struct Trial {
@@ -208,6 +370,7 @@ struct Trial {
   int status = 1;
   Tree changes;           // every entry the run adds or changes
   std::vector<int> held;  // locks the test holds during the run
+  std::string skip;       // why this machine cannot run the row; empty: it can
 };
 
 struct Row {
@@ -496,6 +659,328 @@ std::vector<Row> Rows() {
          return run;
        }},
 
+      // ---- An empty folder would list and write at the root of the file system.
+      {"empty_source_argument",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({""});
+         run.console = Banner + Line("Zadana cesta () neexistuje!");
+         return run;
+       }},
+      {"empty_output_argument",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src", ""});
+         run.console = Banner + Line("Zadana cesta () neexistuje!");
+         return run;
+       }},
+      {"empty_source_with_an_output",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"", "out"});
+         run.console = Banner + Line("Zadana cesta () neexistuje!");  // and out is not made
+         return run;
+       }},
+      {"current_directory_removed",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         // Outside the work folder, which must stay as it was.
+         fs::path gone = MakeTempDir("faults-gone");
+         Trial run = RunIn({}, gone);
+         run.inChild = [gone] { rmdir(gone.c_str()); };
+         run.console = Banner + Line("Zadana cesta () neexistuje!");
+         return run;
+       }},
+      {"root_asked_for_is_tested",
+       [](const fs::path&) {
+         // "\" is the root, asked for: no empty folder, so it is tested and used.
+         // Listed as the output it cannot take OBRAZKY or a page here unless root.
+         Trial run = RunIn({"\\", "\\nonexistent-folder-of-txtsite\\out"});
+         run.console = Banner + Line("Nelze zalozit soubor \\nonexistent-folder-of-txtsite\\out\\index.htm");
+         return run;
+       }},
+
+      // ---- A folder that cannot be listed (POSIX: as a user other than root).
+      {"source_enterable_but_not_listable",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "src/pic.jpg", Bytes(10, 13));
+         fs::permissions(work, fs::perms::all);
+         fs::permissions(work / "src", fs::perms(0311));
+         Trial run = RunIn({"src", "out"});
+         if (RunsAsRoot()) {
+           run.inChild = BecomeNobody;
+         }
+         run.console = Banner + Line("Zadana cesta (src) neexistuje!");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+
+      // ---- Links and hard links (POSIX): no page is written through one, and
+      // no link that leads out of its folder is published.
+      {"page_through_link_to_a_source",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", "only copy");
+         Put(work / "src/b.txt", "B");
+         fs::create_symlink("a.txt", work / "src/b.htm");
+         Trial run = RunIn({"src"});
+         run.console = Banner + Processing("a.txt") + Processing("b.txt") + Line("Nelze zalozit soubor src\\b.htm");
+         run.changes = {{"src/OBRAZKY", Dir},
+                        {"src/obrazky", Link("OBRAZKY")},
+                        {"src/Obrazky", Link("OBRAZKY")},
+                        {"src/a.htm", ArticlePage("a", "only copy")},
+                        {"src/index.htm", WrittenOut(IndexHead() + IndexLine("a.htm", "a"))}};
+         return run;
+       }},
+      {"page_over_a_second_name_of_a_source",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", "only copy");
+         Put(work / "src/b.txt", "B");
+         fs::create_hard_link(work / "src/a.txt", work / "src/b.htm");
+         Trial run = RunIn({"src"});
+         run.console = Banner + Processing("a.txt") + Processing("b.txt") + Line("Nelze zalozit soubor src\\b.htm");
+         run.changes = {{"src/OBRAZKY", Dir},
+                        {"src/obrazky", Link("OBRAZKY")},
+                        {"src/Obrazky", Link("OBRAZKY")},
+                        {"src/a.htm", ArticlePage("a", "only copy")},
+                        {"src/index.htm", WrittenOut(IndexHead() + IndexLine("a.htm", "a"))}};
+         return run;
+       }},
+      {"page_through_link_to_a_file_elsewhere",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "mine.htm", "the user's own page");
+         fs::create_directories(work / "out");
+         fs::create_symlink("../mine.htm", work / "out/a.htm");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Processing("a.txt") + Line("Nelze zalozit soubor out\\a.htm");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+      {"index_through_a_dangling_link",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         fs::create_directories(work / "out");
+         fs::create_symlink("../made.htm", work / "out/index.htm");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Line("Nelze zalozit soubor out\\index.htm");  // and made.htm is not made
+         run.changes = PreparedOutput();
+         return run;
+       }},
+      {"article_link_leading_out_of_the_folder",
+       [](const fs::path& work) {
+         Put(work / "private/notes.txt", "private notes");
+         fs::create_directories(work / "src");
+         fs::create_symlink("../private/notes.txt", work / "src/notes.txt");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Processing("notes.txt") + Line("Soubor src\\notes.txt nelze otevrit!");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+      {"picture_link_leading_out_of_the_folder",
+       [](const fs::path& work) {
+         Put(work / "private/id_rsa", "private key");
+         Put(work / "src/a.txt", Ahoj);
+         fs::create_symlink("../private/id_rsa", work / "src/photo.jpg");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Processing("a.txt") + Line("Nelze otevrit soubor SRC\\PHOTO.JPG");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", ArticlePage("a", Ahoj)}});
+         return run;
+       }},
+      {"picture_link_to_an_absolute_path_outside",
+       [](const fs::path& work) {
+         Put(work / "private/id_rsa", "private key");
+         fs::create_directories(work / "src");
+         fs::create_symlink(work / "private/id_rsa", work / "src/photo.jpg");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Line("Nelze otevrit soubor SRC\\PHOTO.JPG");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")}});
+         return run;
+       }},
+      {"links_inside_the_folder_keep_working",
+       [](const fs::path& work) {
+         Put(work / "real/a.txt", Ahoj);
+         Put(work / "real/sub/b.txt", "Dole");
+         Put(work / "real/sub/p.jpg", Bytes(20, 14));
+         fs::create_symlink("sub/b.txt", work / "real/down.txt");
+         fs::create_symlink("sub/p.jpg", work / "real/pic.jpg");
+         fs::create_symlink("a.txt", work / "real/same.txt");
+         fs::create_symlink("real", work / "src");  // a folder along the source path
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Processing("a.txt") + Processing("down.txt") + Processing("same.txt") + Closing;
+         run.status = 0;
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a") +
+                                                                            IndexLine("down.htm", "down") +
+                                                                            IndexLine("same.htm", "same"))},
+                                                {"out/a.htm", ArticlePage("a", Ahoj)},
+                                                {"out/down.htm", ArticlePage("down", "Dole")},
+                                                {"out/same.htm", ArticlePage("same", Ahoj)},
+                                                {"out/OBRAZKY/PIC.JPG", Bytes(20, 14)}});
+         return run;
+       }},
+
+      // ---- A file swapped after the listing (POSIX): a device, or a FIFO.
+      {"article_swapped_for_a_link_to_a_device",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src", "out"});
+         fs::path article = work / "src/a.txt";
+         run.inChild = AfterTheListing([article] { SwapForLink(article, "/dev/zero"); });
+         run.console = Banner + Processing("a.txt") + Line("Soubor src\\a.txt nelze otevrit!");
+         run.changes = Merge(PreparedOutput(),
+                             {{"out/index.htm", WrittenOut(IndexHead())}, {"src/a.txt", Link("/dev/zero")}});
+         return run;
+       }},
+      {"article_swapped_for_a_fifo",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src", "out"});
+         fs::path article = work / "src/a.txt";
+         run.inChild = AfterTheListing([article] {
+           fs::path temporary = article.parent_path() / ".swap";
+           mkfifo(temporary.c_str(), 0644);
+           fs::rename(temporary, article);
+         });
+         run.console = Banner + Processing("a.txt") + Line("Soubor src\\a.txt nelze otevrit!");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}, {"src/a.txt", "<fifo>"}});
+         return run;
+       }},
+
+      // ---- Standard output.
+      {"stdout_non_blocking_and_full",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src", "out"});
+         run.inChild = NonBlockingFullOutput;
+         run.console = Banner + Processing("a.txt") + Closing;
+         run.status = 0;
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", ArticlePage("a", Ahoj)}});
+         return run;
+       }},
+      {"closed_stdout_without_dev_null",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         fs::create_directories(work / "out");
+         Trial run = RunIn({"src", "out"});
+         if (!PrivateMountsAvailable()) {
+           run.skip = "no private user and mount namespace on this machine";
+         }
+         run.inChild = ClosedStandardOutputWithoutDevNull;
+         // As with /dev/null: the console fails, and no page takes descriptor 1.
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+
+      // ---- A page created twice in one run, under a umask that takes every write bit.
+      {"page_made_twice_under_umask_0222",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "src/a.b.txt", "Bod");
+         Trial run = RunIn({"src", "out"});
+         run.inChild = [] { umask(0222); };
+         run.console = Banner + Processing("a.b.txt") + Processing("a.txt") + Closing;
+         run.status = 0;
+         run.changes = Merge(PreparedOutput(),
+                             {{"out/index.htm", ReadOnly(IndexPage(IndexLine("a.htm", "a") + IndexLine("a.htm", "a")))},
+                              {"out/a.htm", ReadOnly(ArticlePage("a", Ahoj))}});
+         return run;
+       }},
+
+      // ---- The picture folder and its other spellings (POSIX).
+      {"users_own_obrazky_folder",
+       [](const fs::path& work) {
+         Put(work / "src/foto.jpg", Bytes(10, 15));
+         Put(work / "out/obrazky/FOTO.JPG", "an old picture");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Line("Nelze zalozit soubor out\\obrazky");
+         run.changes = {{"out/OBRAZKY", Dir}};
+         return run;
+       }},
+      {"users_own_Obrazky_file",
+       [](const fs::path& work) {
+         Put(work / "src/foto.jpg", Bytes(10, 15));
+         Put(work / "out/Obrazky", "a file of the user's");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Line("Nelze zalozit soubor out\\Obrazky");
+         run.changes = {{"out/OBRAZKY", Dir}, {"out/obrazky", Link("OBRAZKY")}};
+         return run;
+       }},
+      {"second_run_over_the_links_of_the_first",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Put(work / "src/foto.jpg", Bytes(10, 16));
+         ProgramResult first = RunProgram({"src", "out"}, work);
+         if (first.status != 0) {
+           throw std::runtime_error("first run failed: " + first.out);
+         }
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Processing("a.txt") + Closing;
+         run.status = 0;
+         return run;  // the same pages and copy again: nothing changes
+       }},
+      {"picture_folder_link_leading_out_published_in_place",
+       [](const fs::path& work) {
+         Put(work / "Pictures/FOTO.JPG", "the user's own photo");
+         Put(work / "recv/foto.jpg", Bytes(10, 17));
+         Put(work / "recv/a.txt", Ahoj);
+         fs::create_symlink("../Pictures", work / "recv/OBRAZKY");
+         Trial run = RunIn({}, work / "recv");
+         run.console = Banner + Line("Nelze zalozit soubor " + (work / "recv").string() + "\\OBRAZKY");
+         return run;
+       }},
+      {"picture_folder_link_inside_the_output",
+       [](const fs::path& work) {
+         Put(work / "recv/foto.jpg", Bytes(10, 18));
+         fs::create_directories(work / "recv/pics");
+         fs::create_symlink("pics", work / "recv/OBRAZKY");
+         Trial run = RunIn({"recv"});
+         run.console = Banner + Closing;
+         run.status = 0;
+         run.changes = {{"recv/obrazky", Link("OBRAZKY")},
+                        {"recv/Obrazky", Link("OBRAZKY")},
+                        {"recv/index.htm", IndexPage("")},
+                        {"recv/pics/FOTO.JPG", Bytes(10, 18)}};
+         return run;
+       }},
+
+      // ---- Two pictures onto one name (POSIX: names that differ only in case).
+      {"pictures_differing_only_in_case",
+       [](const fs::path& work) {
+         Put(work / "src/foto.jpg", "lower");
+         Put(work / "src/Foto.jpg", "capital");
+         Trial run = RunIn({"src", "out"});
+         // Listed "Foto.jpg" first (ties go by the bytes); its copy stays whole.
+         run.console = Banner + Line("Nelze zalozit soubor out\\OBRAZKY\\FOTO.JPG");
+         run.changes =
+             Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")}, {"out/OBRAZKY/FOTO.JPG", "capital"}});
+         return run;
+       }},
+      {"pictures_differing_only_in_case_over_an_earlier_copy",
+       [](const fs::path& work) {
+         Put(work / "src/foto.jpg", "lower");
+         Put(work / "src/Foto.jpg", "capital");
+         Put(work / "out/OBRAZKY/FOTO.JPG", "earlier run");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Line("Nelze zalozit soubor out\\OBRAZKY\\FOTO.JPG");
+         run.changes =
+             Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")}, {"out/OBRAZKY/FOTO.JPG", "capital"}});
+         return run;
+       }},
+      {"jpg_beside_jpeg",
+       [](const fs::path& work) {
+         Put(work / "src/foto.jpg", "jpg");
+         Put(work / "src/foto.jpeg", "jpeg");
+         Trial run = RunIn({"src", "out"});
+         run.console = Banner + Closing;
+         run.status = 0;
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")},
+                                                {"out/OBRAZKY/FOTO.JPG", "jpg"},
+                                                {"out/OBRAZKY/FOTO.JPEG", "jpeg"}});
+         return run;
+       }},
+
       // ---- Names and paths at the 255-byte limit.
       {"article_name_of_255_bytes",
        [](const fs::path& work) {
@@ -531,6 +1016,8 @@ std::vector<Row> Rows() {
                                                 {"out/OBRAZKY/" + std::string(243, 'Q'), Bytes(50, 11)}});
          return run;
        }},
+      // A source folder and its wildcard that do not fit in 255 bytes together:
+      // cut, the pattern would name other files ("*.TX" takes b.tx) or none.
       {"source_path_of_250_bytes",
        [](const fs::path& work) {
          std::string source = "deep\\" + std::string(122, 'd') + "\\" + std::string(122, 'e');
@@ -538,23 +1025,34 @@ std::vector<Row> Rows() {
          Put(folder / "a.txt", Ahoj);
          Put(folder / "b.tx", "Bod");
          Trial run = RunIn({source, "out"});
-         // The article pattern is cut to "*.TX": b.tx is an article, a.txt is not.
-         run.console = Banner + Processing("b.tx") + Closing;
+         run.console = Banner + Line("Zadana cesta (" + source + ") neexistuje!");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
+         return run;
+       }},
+      {"source_path_of_249_bytes_fits",
+       [](const fs::path& work) {
+         std::string source = "deep\\" + std::string(121, 'd') + "\\" + std::string(122, 'e');
+         fs::path folder = work / "deep" / std::string(121, 'd') / std::string(122, 'e');
+         Put(folder / "a.txt", Ahoj);
+         Put(folder / "b.tx", "Bod");
+         Trial run = RunIn({source, "out"});
+         // "\*.TXT" still fits; the picture walk's "\*.*" does too.
+         run.console = Banner + Processing("a.txt") + Closing;
          run.status = 0;
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("b.htm", "b"))},
-                                                {"out/b.htm", ArticlePage("b", "Bod")},
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", ArticlePage("a", Ahoj)},
                                                 {"out/OBRAZKY/B.TX", "Bod"}});
          return run;
        }},
-      {"source_path_of_253_bytes",
+      {"source_path_cut_to_255_bytes",
        [](const fs::path& work) {
-         std::string source = "deep\\" + std::string(125, 'd') + "\\" + std::string(122, 'e');
-         fs::path folder = work / "deep" / std::string(125, 'd') / std::string(122, 'e');
+         std::string top = "deep\\" + std::string(125, 'd') + "\\" + std::string(124, 'e');  // 255 bytes
+         fs::path folder = work / "deep" / std::string(125, 'd') / std::string(124, 'e');
          Put(folder / "a.txt", Ahoj);
-         Put(folder / "p.jpg", Bytes(10, 12));
-         Trial run = RunIn({source, "out"});
-         // The article pattern is cut to "*", the article's path to "...\a".
-         run.console = Banner + Processing("a.txt") + Line("Soubor " + source + "\\a nelze otevrit!");
+         fs::create_directories(folder / "sub");
+         Trial run = RunIn({top + "\\sub", "out"});
+         // The argument loses "\sub"; the folder it names then leaves no room.
+         run.console = Banner + Line("Zadana cesta (" + top + ") neexistuje!");
          run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
          return run;
        }},
@@ -597,6 +1095,10 @@ TEST_P(Faults, Run) {
   const Row& row = GetParam();
   fs::path work = fs::canonical(MakeTempDir("faults"));
   Trial run = row.setup(work);
+  if (!run.skip.empty()) {
+    RemoveTree(work);
+    GTEST_SKIP() << run.skip;
+  }
   Tree before = Snapshot(work);
 
   std::function<void()> rowHook = run.inChild;

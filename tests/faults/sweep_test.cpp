@@ -221,12 +221,6 @@ const std::vector<Swallow> Swallows = {
        return fault.call.op == Op::CreateDirectory && path.size() >= 8 &&
               path.substr(path.size() - 8) == "\\OBRAZKY";
      }},
-    {Ends::AtTheClosingLine,
-     "a search that fails ends its walk as the end of the entries would: the site is published short, with "
-     "exit status 0 (a product fault: the failed listing is not checked yet)",
-     [](const Scene&, const Fault& fault) {
-       return fault.call.op == Op::FindFirstFile || fault.call.op == Op::FindNextFile;
-     }},
     {Ends::AtTheClosingLine, "a search that has ended is released quietly: nothing observable changes",
      [](const Scene&, const Fault& fault) { return fault.call.op == Op::FindClose; }},
     {Ends::AtTheClosingLine, "nothing takes the error of the closing lines",

@@ -110,7 +110,7 @@ TEST_F(BinaryFileTest, BothOpensAskForReadAndWriteAccess) {
     EXPECT_EQ(platform::OsGenericRead | platform::OsGenericWrite, open.access) << open.path;
   }
   EXPECT_EQ(platform::OsOpenExisting, opens[0].disposition);
-  EXPECT_EQ(platform::OsCreateAlways, opens[1].disposition);
+  EXPECT_EQ(platform::OsCreateAlwaysOnce, opens[1].disposition) << "one copy must not replace another";
   EXPECT_EQ(BinaryMode::ReadWrite, target.Mode);
   EXPECT_EQ(1u, target.RecordSize);
 }

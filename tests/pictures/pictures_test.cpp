@@ -20,6 +20,7 @@
 
 #include "io/str255.h"
 #include "io/text_stream.h"
+#include "platform/platform.h"
 #include "run/run.h"
 #include "support/expected_text.h"
 #include "support/run_program.h"
@@ -74,6 +75,7 @@ class PicturesTest : public testing::Test {
     StrAssign(SourceDir, source);
     StrAssign(OutputDir, output);
     IoError = 0;
+    platform::OsStartProcess();  // a new run: no file is its own yet
     ConsoleReady();
   }
 
@@ -202,14 +204,27 @@ TEST_F(PicturesTest, ACopyReplacesAFileOfTheSameName) {
   EXPECT_EQ((Tree{{"FOTO.JPG", "new"}}), Pictures());
 }
 
-TEST_F(PicturesTest, NamesThatDifferOnlyInCaseMeetInOneCopyAndTheLaterOneStays) {
+TEST_F(PicturesDeathTest, NamesThatDifferOnlyInCaseStopAtTheSecondCopy) {
   // Listed by upper-cased name, ties by raw bytes: FOTO.JPG comes before foto.jpg.
-  // The second copy can only replace the first if the first was closed.
-  Put("src/FOTO.JPG", "upper");
-  Put("src/foto.jpg", "lower");
-  std::string console = Console([] { CollectPictures(); });
-  EXPECT_EQ((Tree{{"FOTO.JPG", "lower"}}), Pictures());
-  EXPECT_EQ("", console);
+  // A copy left by an earlier run is written over once; the second copy of this
+  // run onto the same name stops before it empties the first.
+  for (bool leftOver : {false, true}) {
+    SCOPED_TRACE(leftOver ? "a copy left by an earlier run" : "a fresh picture folder");
+    Reset("src", "out");
+    if (leftOver) {
+      Put("out/OBRAZKY/FOTO.JPG", "earlier run");
+    }
+    Put("src/FOTO.JPG", "upper");
+    Put("src/foto.jpg", "lower");
+    EXPECT_EXIT(
+        {
+          SendConsoleToFile();
+          CollectPictures();
+        },
+        testing::ExitedWithCode(1), "^$");
+    EXPECT_EQ("Nelze zalozit soubor out\\OBRAZKY\\FOTO.JPG\r\n", ConsoleFile());
+    EXPECT_EQ((Tree{{"FOTO.JPG", "upper"}}), Pictures());
+  }
 }
 
 TEST_F(PicturesTest, ADestinationPathLongerThan255BytesIsCut) {
@@ -270,6 +285,26 @@ TEST_F(PicturesDeathTest, ACopyThatCannotStartStopsTheRunAndLeavesTheFilesAlone)
          t.Put("src/foto.jpg", "picture");
          t.Put("out/OBRAZKY/FOTO.JPG", "older copy");
          fs::permissions(t.work_ / "out" / "OBRAZKY" / "FOTO.JPG", fs::perms(0444));
+       },
+       "src\\foto.jpg", "Nelze zalozit soubor out\\OBRAZKY\\FOTO.JPG"},
+      {"source is a link that leads out of its folder",
+       [](PicturesTest& t) {
+         t.Put("private/id_rsa", "key");
+         fs::create_symlink("../private/id_rsa", t.work_ / "src" / "photo.jpg");
+       },
+       "src\\photo.jpg", "Nelze otevrit soubor SRC\\PHOTO.JPG"},
+      {"link in the way, to a file elsewhere",
+       [](PicturesTest& t) {
+         t.Put("src/foto.jpg", "picture");
+         t.Put("mine.jpg", "the user's own");
+         fs::create_symlink("../../mine.jpg", t.work_ / "out" / "OBRAZKY" / "FOTO.JPG");
+       },
+       "src\\foto.jpg", "Nelze zalozit soubor out\\OBRAZKY\\FOTO.JPG"},
+      {"second name of another file in the way",
+       [](PicturesTest& t) {
+         t.Put("src/foto.jpg", "picture");
+         t.Put("mine.jpg", "the user's own");
+         fs::create_hard_link(t.work_ / "mine.jpg", t.work_ / "out" / "OBRAZKY" / "FOTO.JPG");
        },
        "src\\foto.jpg", "Nelze zalozit soubor out\\OBRAZKY\\FOTO.JPG"},
       {"folder in the way",

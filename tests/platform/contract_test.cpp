@@ -374,6 +374,16 @@ std::vector<Row> Rows() {
        },
        "fails 18, fails 18"},
 
+      {"copy_over_a_file_this_run_copied",
+       [] {
+         PutFile("left.jpg", "an earlier run's copy");
+         auto copy = [](const char* path) { return TryOpen(path, OsGenericRead | OsGenericWrite, OsCreateAlwaysOnce); };
+         return Steps({copy("left.jpg"), copy("left.jpg"), copy("new.jpg"), copy("new.jpg"), Create("new.jpg")});
+       },
+       // Names that differ only in case are one name on Windows; on POSIX two
+       // pictures could meet in one copy, and the second must not replace the first.
+       "opens, opens, opens, opens, opens", "opens, fails 80, opens, fails 80, opens"},
+
       // ---- Folders and the current directory
       {"create_folder",
        [] {
@@ -404,6 +414,16 @@ std::vector<Row> Rows() {
          return got == want ? std::string("first 4 bytes") : got;
        },
        "first 4 bytes"},
+      {"folder_test_leaves_the_current_directory",
+       [] {
+         PutFolder("sub");
+         PutFile("a.txt", "");
+         std::string before = CurrentDirectory();
+         auto test = [](const char* path) { return OsCanEnterDirectory(path) ? std::string("enters") : Failed(); };
+         std::string got = Steps({test("sub"), test("none"), test("no\\none"), test("a.txt")});
+         return CurrentDirectory() == before ? got : got + ", moved to " + CurrentDirectory();
+       },
+       "enters, fails 2, fails 3, fails 267", "enters, fails 2, fails 3, fails 3"},
       {"change_to_what_is_no_folder",
        [] {
          PutFile("a.txt", "");

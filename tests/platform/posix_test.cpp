@@ -45,6 +45,7 @@ class PosixTest : public testing::Test {
     home_ = fs::current_path();
     root_ = MakeTempDir("posix");
     fs::current_path(root_);
+    OsStartProcess();  // a new run: no file is its own yet
   }
   void TearDown() override {
     fs::current_path(home_);
@@ -282,30 +283,56 @@ TEST_F(PosixTest, OutOfDescriptorsIsCode4) {
   EXPECT_EQ("", failure);
 }
 
-TEST_F(PosixTest, FullPipeIsAGeneralFailureNotASharingViolation) {
-  // EAGAIN and EWOULDBLOCK are one errno on Linux; only the lock means "held".
-  int ends[2];
-  ASSERT_EQ(0, pipe(ends));
-  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
-  std::string block(65536, 'x');
-  while (write(ends[1], block.data(), block.size()) > 0) {
-  }
-  std::uint32_t done = 99;
-  EXPECT_FALSE(OsWriteFile(ends[1], "0123456789", 10, &done));
-  EXPECT_EQ(31u, OsGetLastError());
-  close(ends[0]);
-  close(ends[1]);
+TEST_F(PosixTest, FullNonBlockingPipeWaitsForItsReader) {
+  // A standard output handed over non-blocking by a parent: a full pipe must not
+  // fail with EAGAIN but wait, as WriteFile on a pipe waits.
+  std::string failure = InChild([]() -> std::string {
+    int ends[2];
+    if (pipe(ends) != 0) {
+      return "pipe failed";
+    }
+    fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    std::string block(65536, 'x');
+    std::size_t queued = 0;
+    for (ssize_t put; (put = write(ends[1], block.data(), block.size())) > 0;) {
+      queued += static_cast<std::size_t>(put);
+    }
+    pid_t reader = fork();
+    if (reader == 0) {
+      close(ends[1]);
+      usleep(200000);  // slow: the writer finds the pipe full first
+      char buffer[4096];
+      while (read(ends[0], buffer, sizeof(buffer)) > 0) {
+      }
+      _exit(0);
+    }
+    close(ends[0]);
+    std::uint32_t done = 99;
+    std::string bad;
+    if (!OsWriteFile(ends[1], "0123456789", 10, &done) || done != 10) {
+      bad = "write failed with " + std::to_string(OsGetLastError()) + " after " + std::to_string(done);
+    }
+    close(ends[1]);
+    waitpid(reader, nullptr, 0);
+    return queued == 0 ? "pipe never filled" : bad;
+  });
+  EXPECT_EQ("", failure);
 }
 
 TEST_F(PosixTest, NewFileIsNeverRefusedAsReadOnlyWhateverTheUmask) {
   // A umask that takes every write bit would make the new file look read-only;
   // a created file must still open and take its bytes.
   std::string failure = InChild([]() -> std::string {
+    // There before the run, and read-only: refused like any such file. Made first,
+    // so that no file of the run can take its inode.
+    Put("old.htm", "old");
+    fs::permissions("old.htm", fs::perms(0444));
     umask(0222);
     std::string bad;
-    for (std::uint32_t access : {OsGenericWrite, OsGenericRead | OsGenericWrite}) {
-      fs::remove("new.htm");
-      OsHandle handle = OsCreateFile("new.htm", access, OsCreateAlways);
+    const std::uint32_t accesses[] = {OsGenericWrite, OsGenericRead | OsGenericWrite};
+    for (std::uint32_t access : accesses) {
+      std::string name = "new" + std::to_string(access) + ".htm";
+      OsHandle handle = OsCreateFile(name.c_str(), access, OsCreateAlways);
       if (handle == OsInvalidHandle) {
         bad += " refused with " + std::to_string(OsGetLastError());
         continue;
@@ -315,10 +342,17 @@ TEST_F(PosixTest, NewFileIsNeverRefusedAsReadOnlyWhateverTheUmask) {
         bad += " write failed";
       }
       OsCloseHandle(handle);
+      // Made by this run, it is created again later in the run (a.txt and a.b.txt
+      // give one page).
+      OsHandle again = OsCreateFile(name.c_str(), access, OsCreateAlways);
+      if (again == OsInvalidHandle) {
+        bad += " second create refused with " + std::to_string(OsGetLastError());
+      } else {
+        OsCloseHandle(again);
+      }
     }
-    // Once it exists without write bits, it is a read-only file like any other.
-    if (OsCreateFile("new.htm", OsGenericWrite, OsCreateAlways) != OsInvalidHandle || OsGetLastError() != 5) {
-      bad += " existing read-only file not refused";
+    if (OsCreateFile("old.htm", OsGenericWrite, OsCreateAlways) != OsInvalidHandle || OsGetLastError() != 5) {
+      bad += " read-only file from before the run not refused";
     }
     return bad;
   });
@@ -479,30 +513,138 @@ TEST_F(PosixTest, FoldersFifosAndSocketsDoNotOpen) {
   EXPECT_TRUE(fs::is_directory("dir.txt"));
 }
 
-TEST_F(PosixTest, CharacterDeviceIsSeenAsSuch) {
-  Put("plain.txt", "x");
-  struct Row {
-    const char* path;
-    std::uint32_t access;
-    std::uint32_t disposition;
-    bool device;
-  };
-  const Row rows[] = {{"/dev/null", OsGenericRead, OsOpenExisting, true},
-                      {"/dev/null", OsGenericWrite, OsCreateAlways, true},
-                      {"\\dev\\null", OsGenericWrite, OsOpenExisting, true},
-                      {"plain.txt", OsGenericRead, OsOpenExisting, false}};
-  for (const Row& row : rows) {
-    OsHandle handle = Open(row.path, row.access, row.disposition);
-    ASSERT_NE(OsInvalidHandle, handle) << row.path;
-    EXPECT_EQ(row.device, OsIsCharacterDevice(handle)) << row.path;
-    OsCloseHandle(handle);
+TEST_F(PosixTest, DevicesAreNoFilesToOpenButStandardHandlesMayBeDevices) {
+  // A device at a file's name would give an endless copy or a title read that
+  // never returns; a create must not write into it either.
+  for (const char* device : {"/dev/zero", "\\dev\\null", "/dev/full"}) {
+    EXPECT_EQ(5u, CodeOf(Op::OpenRead, device)) << device;
+    EXPECT_EQ(5u, CodeOf(Op::OpenWrite, device)) << device;
+    EXPECT_EQ(5u, CodeOf(Op::Create, device)) << device;
   }
+  EXPECT_EQ(fs::file_type::character, fs::status("/dev/null").type()) << "create must not replace it";
+  int null = open("/dev/null", O_WRONLY);
+  ASSERT_GE(null, 0);
+  EXPECT_TRUE(OsIsCharacterDevice(null)) << "a standard handle on a device";
+  close(null);
+  Put("plain.txt", "x");
+  OsHandle plain = Open("plain.txt", OsGenericRead, OsOpenExisting);
+  ASSERT_NE(OsInvalidHandle, plain);
+  EXPECT_FALSE(OsIsCharacterDevice(plain));
+  OsCloseHandle(plain);
   int ends[2];
   ASSERT_EQ(0, pipe(ends));
   EXPECT_FALSE(OsIsCharacterDevice(ends[0])) << "a pipe";
   close(ends[0]);
   close(ends[1]);
-  EXPECT_EQ(fs::file_type::character, fs::status("/dev/null").type()) << "create must not replace it";
+}
+
+// ---- Links ------------------------------------------------------------------
+
+TEST_F(PosixTest, AnOpenFollowsALinkOnlyToAPlaceBelowTheLinksFolder) {
+  Put("outside/secret", "secret");
+  Put("src/a.txt", "article");
+  Put("src/sub/b.txt", "below");
+  fs::create_directories("src/sub/deeper");
+  fs::create_symlink("a.txt", "src/same.txt");
+  fs::create_symlink("sub/b.txt", "src/down.txt");
+  fs::create_symlink("same.txt", "src/chain.txt");
+  fs::create_symlink("../outside/secret", "src/up.txt");
+  fs::create_symlink((root_ / "outside/secret").string(), "src/absolute.txt");
+  fs::create_symlink("up.txt", "src/chain-out.txt");
+  fs::create_symlink("deeper/../../a.txt", "src/sub/back.txt");  // resolves to src/a.txt, above sub
+  fs::create_symlink("/dev/zero", "src/zero.txt");
+  fs::create_symlink("sub", "src/folder.txt");
+  fs::create_symlink("sub", "src/via");  // a folder along the path is followed as set up
+  fs::create_symlink("src", "linked-src");
+  struct Row {
+    const char* path;
+    std::string bytes;  // what the open reads; empty: refused with 5
+  };
+  const Row rows[] = {
+      {"src\\same.txt", "article"}, {"src\\down.txt", "below"},  {"src\\chain.txt", "article"},
+      {"src\\via\\b.txt", "below"}, {"linked-src\\a.txt", "article"}, {"linked-src\\down.txt", "below"},
+      {"src\\up.txt", ""},          {"src\\absolute.txt", ""},     {"src\\chain-out.txt", ""},
+      {"src\\sub\\back.txt", ""},   {"src\\zero.txt", ""},         {"src\\folder.txt", ""},
+  };
+  for (const Row& row : rows) {
+    for (std::uint32_t access : {OsGenericRead, OsGenericRead | OsGenericWrite}) {
+      PrimeLastErrorAwayFrom(5);
+      OsHandle handle = Open(row.path, access, OsOpenExisting);
+      if (row.bytes.empty()) {
+        EXPECT_EQ(OsInvalidHandle, handle) << row.path;
+        EXPECT_EQ(5u, OsGetLastError()) << row.path;
+      } else {
+        ASSERT_NE(OsInvalidHandle, handle) << row.path << " refused with " << OsGetLastError();
+        EXPECT_EQ(row.bytes, ReadAll(handle)) << row.path;
+      }
+      if (handle != OsInvalidHandle) {
+        OsCloseHandle(handle);
+      }
+    }
+  }
+  EXPECT_EQ("secret", ReadFileBytes("outside/secret"));
+}
+
+TEST_F(PosixTest, ACreateNeverWritesThroughALinkOrASecondName) {
+  // Writing through such a name would overwrite a file elsewhere, a source among them.
+  Put("src/a.txt", "only copy");
+  fs::create_symlink("a.txt", "src/b.htm");
+  fs::create_symlink("../elsewhere/mine.htm", "src/c.htm");
+  fs::create_symlink("missing.htm", "src/dangling.htm");
+  fs::create_hard_link("src/a.txt", "src/hard.htm");
+  Put("elsewhere/mine.htm", "mine");
+  fs::create_directories("real");
+  fs::create_symlink("real", "out");
+  for (const char* name : {"src\\b.htm", "src\\c.htm", "src\\dangling.htm", "src\\hard.htm"}) {
+    PrimeLastErrorAwayFrom(5);
+    EXPECT_EQ(OsInvalidHandle, Open(name, OsGenericWrite, OsCreateAlways)) << name;
+    EXPECT_EQ(5u, OsGetLastError()) << name;
+  }
+  EXPECT_EQ("only copy", ReadFileBytes("src/a.txt"));
+  EXPECT_EQ("mine", ReadFileBytes("elsewhere/mine.htm"));
+  EXPECT_FALSE(fs::exists("src/missing.htm")) << "a dangling link made its target";
+  EXPECT_TRUE(fs::is_symlink("src/b.htm"));
+  // A folder along the path that is a link is the user's own set-up.
+  OsHandle page = Open("out\\index.htm", OsGenericWrite, OsCreateAlways);
+  ASSERT_NE(OsInvalidHandle, page) << OsGetLastError();
+  OsCloseHandle(page);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("real/index.htm")));
+}
+
+TEST_F(PosixTest, ACopyCreatesEachFileOnceInARun) {
+  // Two pictures whose names differ only in case would be copied onto one name.
+  Put("left.jpg", "left by an earlier run");
+  struct Step {
+    const char* path;
+    std::uint32_t disposition;
+    std::uint32_t code;  // 0: created
+  };
+  const Step steps[] = {
+      {"left.jpg", OsCreateAlwaysOnce, 0},   {"left.jpg", OsCreateAlwaysOnce, 80},
+      {"new.jpg", OsCreateAlwaysOnce, 0},    {"new.jpg", OsCreateAlwaysOnce, 80},
+      {"page.htm", OsCreateAlways, 0},       {"page.htm", OsCreateAlways, 0},  // pages are not copies
+      {"page.htm", OsCreateAlwaysOnce, 0},   {"page.htm", OsCreateAlwaysOnce, 80},
+      {"new.jpg", OsCreateAlways, 0},        {"new.jpg", OsOpenExisting, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.path) + " disposition " + std::to_string(step.disposition));
+    bool existed = fs::exists(step.path);
+    std::string before = existed ? ReadFileBytes(step.path) : "";
+    if (existed) {
+      Put(step.path, before + "+");  // bytes a refused create must keep
+    }
+    OsHandle handle = Open(step.path, OsGenericRead | OsGenericWrite, step.disposition);
+    if (step.code == 0) {
+      EXPECT_NE(OsInvalidHandle, handle) << OsGetLastError();
+    } else {
+      EXPECT_EQ(OsInvalidHandle, handle);
+      EXPECT_EQ(step.code, OsGetLastError());
+      EXPECT_EQ(before + "+", ReadFileBytes(step.path)) << "refused, yet emptied";
+    }
+    if (handle != OsInvalidHandle) {
+      OsCloseHandle(handle);
+    }
+  }
 }
 
 TEST_F(PosixTest, PipeWhoseWriterIsGoneReadsAsTheEnd) {
@@ -794,22 +936,113 @@ TEST_F(PosixTest, FolderAliasIsARelativeLink) {
   EXPECT_TRUE(fs::is_directory("moved/obrazky"));
 }
 
-TEST_F(PosixTest, FolderAliasLeavesAnExistingNameAlone) {
+TEST_F(PosixTest, FolderAliasRefusesAnExistingNameThatIsNotTheFolder) {
   fs::create_directories("out/OBRAZKY");
   fs::create_directory("out/Obrazky");
   Put("out/file", "kept");
   fs::create_symlink("elsewhere", "out/link");
-  for (const char* name : {"out\\Obrazky", "out\\file", "out\\link", "out\\OBRAZKY"}) {
-    OsCreateFolderAlias(name, "OBRAZKY");
+  fs::create_directories("other/OBRAZKY");
+  fs::create_symlink("../other/OBRAZKY", "out/lookalike");
+  for (const char* name : {"out\\Obrazky", "out\\file", "out\\link", "out\\lookalike"}) {
+    PrimeLastErrorAwayFrom(183);
+    EXPECT_FALSE(OsCreateFolderAlias(name, "OBRAZKY")) << name;
+    EXPECT_EQ(183u, OsGetLastError()) << name;
   }
   EXPECT_TRUE(fs::is_directory(fs::symlink_status("out/Obrazky")));
   EXPECT_TRUE(fs::is_empty("out/Obrazky")) << "no link may land inside the existing folder";
   EXPECT_EQ("kept", ReadFileBytes("out/file"));
   EXPECT_EQ(fs::path("elsewhere"), fs::read_symlink("out/link"));
+
+  // The folder itself, and the links an earlier run made, are that folder.
+  EXPECT_TRUE(OsCreateFolderAlias("out\\OBRAZKY", "OBRAZKY"));
   EXPECT_TRUE(fs::is_directory(fs::symlink_status("out/OBRAZKY")));
+  ASSERT_TRUE(OsCreateFolderAlias("out\\obrazky", "OBRAZKY"));
+  EXPECT_TRUE(OsCreateFolderAlias("out\\obrazky", "OBRAZKY")) << "a second run";
   EXPECT_TRUE(fs::is_empty("out/OBRAZKY"));
-  OsCreateFolderAlias("nodir\\obrazky", "OBRAZKY");  // a missing folder is no failure either
+  EXPECT_TRUE(OsCreateFolderAlias("nodir\\obrazky", "OBRAZKY")) << "a missing folder is for the copies to tell";
   EXPECT_FALSE(fs::exists(fs::symlink_status("nodir")));
+}
+
+TEST_F(PosixTest, PictureFolderStaysInsideUnlessItIsALinkLeadingOut) {
+  fs::create_directories("out/sub/pics");
+  fs::create_directories("elsewhere");
+  fs::create_directories("plain/OBRAZKY");
+  struct Row {
+    const char* target;  // of out/OBRAZKY; nullptr: a real folder
+    bool inside;
+  };
+  const Row rows[] = {{nullptr, true},
+                      {"sub/pics", true},
+                      {"sub/../sub/pics", true},
+                      {"../elsewhere", false},
+                      {"..", false},
+                      {"/", false},
+                      {"missing", false},
+                      {"../missing", false}};
+  for (const Row& row : rows) {
+    std::string what = row.target == nullptr ? "a folder" : row.target;
+    fs::remove_all("out/OBRAZKY");
+    if (row.target == nullptr) {
+      fs::create_directory("out/OBRAZKY");
+    } else {
+      fs::create_symlink(row.target, "out/OBRAZKY");
+    }
+    PrimeLastErrorAwayFrom(5);
+    EXPECT_EQ(row.inside, OsFolderStaysInside("out\\OBRAZKY")) << what;
+    if (!row.inside) {
+      EXPECT_EQ(5u, OsGetLastError()) << what;
+    }
+  }
+  fs::create_symlink("plain", "via");  // folders along the path count as the user set them up
+  EXPECT_TRUE(OsFolderStaysInside("via\\OBRAZKY"));
+  EXPECT_TRUE(OsFolderStaysInside("nothing\\OBRAZKY")) << "nothing there: nothing to lead out";
+}
+
+TEST_F(PosixTest, FolderTestComesBackToACurrentDirectoryOfAnyDepth) {
+  // Deeper than any path the layer could hand back: only a descriptor returns there.
+  fs::path deep = root_;
+  for (int i = 0; i < 20; ++i) {
+    deep /= std::string(200, static_cast<char>('a' + i));
+  }
+  fs::create_directories(deep);
+  fs::create_directories("target");
+  Put("file", "x");
+  fs::create_directories("closed");
+  std::string failure = InChild([&]() -> std::string {
+    if (chdir(deep.c_str()) != 0) {
+      return "cannot enter the deep folder";
+    }
+    std::string bad;
+    struct Row {
+      std::string path;
+      std::uint32_t code;  // 0: can be entered
+    };
+    const bool root = geteuid() == 0;
+    std::vector<Row> rows = {{(root_ / "target").string(), 0},
+                             {(root_ / "missing").string(), 2},
+                             {(root_ / "missing/sub").string(), 3},
+                             {(root_ / "file").string(), 3}};
+    if (!root) {
+      rows.push_back({(root_ / "closed").string(), 5});
+    }
+    chmod((root_ / "closed").c_str(), 0600);
+    for (const Row& row : rows) {
+      bool entered = OsCanEnterDirectory(row.path.c_str());
+      std::uint32_t code = entered ? 0 : OsGetLastError();
+      if (code != row.code) {
+        bad += row.path;
+        bad += " gave " + std::to_string(code) + "; ";
+      }
+      struct stat here;
+      struct stat want;
+      if (stat(".", &here) != 0 || stat(deep.c_str(), &want) != 0 || here.st_ino != want.st_ino) {
+        bad += " not back in the deep folder;";
+      }
+    }
+    return bad;
+  });
+  chmod((root_ / "closed").c_str(), 0700);
+  EXPECT_EQ("", failure);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,40 +24,22 @@ using test::Banner;
 Str255 S(std::string_view text) { return StrJoin({text}); }
 std::string Text(const Str255& str) { return std::string(StrView(str)); }
 
-// The directory calls in order: "pwd", "cd PATH", "mkdir PATH", "alias PATH".
+// The directory calls in order: "pwd", "cd PATH", "test PATH" (can it be entered),
+// "mkdir PATH", "inside PATH" (does it stay in its folder), "alias PATH".
 std::vector<std::string> DirectoryTrace() {
   std::vector<std::string> trace;
   for (const fake::Call& call : fake::Calls()) {
     switch (call.op) {
       case Op::GetCurrentDirectory: trace.push_back("pwd"); break;
       case Op::SetCurrentDirectory: trace.push_back("cd " + call.path); break;
+      case Op::CanEnterDirectory: trace.push_back("test " + call.path); break;
       case Op::CreateDirectory: trace.push_back("mkdir " + call.path); break;
+      case Op::FolderStaysInside: trace.push_back("inside " + call.path); break;
       case Op::CreateFolderAlias: trace.push_back("alias " + call.path); break;
       default: break;
     }
   }
   return trace;
-}
-
-// Where in the call log the first write to standard output is; -1 for none.
-int FirstConsoleWrite() {
-  const std::vector<fake::Call>& calls = fake::Calls();
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].op == Op::WriteFile && calls[i].key == fake::StdOutName) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
-int LastChangeOfDirectory() {
-  const std::vector<fake::Call>& calls = fake::Calls();
-  for (std::size_t i = calls.size(); i-- > 0;) {
-    if (calls[i].op == Op::SetCurrentDirectory) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
 }
 
 class RunTest : public testing::Test {
@@ -96,7 +79,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {},
        "C:\\work",
        "C:\\work",
-       {"pwd", "pwd", "cd C:\\work", "cd C:\\work", "mkdir C:\\work\\OBRAZKY", "alias C:\\work\\obrazky",
+       {"pwd", "test C:\\work", "mkdir C:\\work\\OBRAZKY", "inside C:\\work\\OBRAZKY", "alias C:\\work\\obrazky",
         "alias C:\\work\\Obrazky"}},
       {"no arguments at a drive root",
        {},
@@ -104,7 +87,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {},
        "C:",
        "C:",
-       {"pwd", "pwd", "cd C:\\", "cd C:\\", "mkdir C:\\\\OBRAZKY", "alias C:\\\\obrazky",
+       {"pwd", "test C:\\", "mkdir C:\\\\OBRAZKY", "inside C:\\\\OBRAZKY", "alias C:\\\\obrazky",
         "alias C:\\\\Obrazky"}},
       {"one argument: the pages go beside the articles",
        {"C:\\src"},
@@ -112,7 +95,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {"C:\\src"},
        "C:\\src",
        "C:\\src",
-       {"pwd", "cd C:\\src", "cd C:\\work", "mkdir C:\\src\\OBRAZKY", "alias C:\\src\\obrazky",
+       {"test C:\\src", "mkdir C:\\src\\OBRAZKY", "inside C:\\src\\OBRAZKY", "alias C:\\src\\obrazky",
         "alias C:\\src\\Obrazky"}},
       {"two arguments: the output is made before the check",
        {"C:\\src", "C:\\out"},
@@ -120,7 +103,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {"C:\\src"},
        "C:\\src",
        "C:\\out",
-       {"mkdir C:\\out", "pwd", "cd C:\\src", "cd C:\\work", "mkdir C:\\out\\OBRAZKY",
+       {"mkdir C:\\out", "test C:\\src", "mkdir C:\\out\\OBRAZKY", "inside C:\\out\\OBRAZKY",
         "alias C:\\out\\obrazky", "alias C:\\out\\Obrazky"}},
       {"a third argument is ignored",
        {"C:\\src", "C:\\out", "C:\\extra"},
@@ -128,7 +111,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {"C:\\src"},
        "C:\\src",
        "C:\\out",
-       {"mkdir C:\\out", "pwd", "cd C:\\src", "cd C:\\work", "mkdir C:\\out\\OBRAZKY",
+       {"mkdir C:\\out", "test C:\\src", "mkdir C:\\out\\OBRAZKY", "inside C:\\out\\OBRAZKY",
         "alias C:\\out\\obrazky", "alias C:\\out\\Obrazky"}},
       {"two arguments, the source missing: the output is made all the same",
        {"C:\\nosrc", "C:\\out"},
@@ -136,7 +119,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {},
        "",
        "",
-       {"mkdir C:\\out", "pwd", "cd C:\\nosrc", "cd C:\\work"},
+       {"mkdir C:\\out", "test C:\\nosrc"},
        "Zadana cesta (C:\\nosrc) neexistuje!\r\n"},
       {"an option is taken as the source",
        {"/?"},
@@ -144,7 +127,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {},
        "",
        "",
-       {"pwd", "cd \\?", "cd C:\\work"},
+       {"test \\?"},
        "Zadana cesta (/?) neexistuje!\r\n"},
       {"one trailing backslash trimmed, after the check and the picture folder",
        {"C:\\src\\", "C:\\out\\"},
@@ -152,7 +135,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {"C:\\src"},
        "C:\\src",
        "C:\\out",
-       {"mkdir C:\\out\\", "pwd", "cd C:\\src\\", "cd C:\\work", "mkdir C:\\out\\\\OBRAZKY",
+       {"mkdir C:\\out\\", "test C:\\src\\", "mkdir C:\\out\\\\OBRAZKY", "inside C:\\out\\\\OBRAZKY",
         "alias C:\\out\\\\obrazky", "alias C:\\out\\\\Obrazky"}},
       {"of two trailing backslashes only one is trimmed",
        {"C:\\src\\\\"},
@@ -160,7 +143,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {"C:\\src"},
        "C:\\src\\",
        "C:\\src\\",
-       {"pwd", "cd C:\\src\\\\", "cd C:\\work", "mkdir C:\\src\\\\\\OBRAZKY", "alias C:\\src\\\\\\obrazky",
+       {"test C:\\src\\\\", "mkdir C:\\src\\\\\\OBRAZKY", "inside C:\\src\\\\\\OBRAZKY", "alias C:\\src\\\\\\obrazky",
         "alias C:\\src\\\\\\Obrazky"}},
       {"a trailing slash is not trimmed",
        {"C:/src/"},
@@ -168,22 +151,24 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {"C:\\src"},
        "C:/src/",
        "C:/src/",
-       {"pwd", "cd C:\\src\\", "cd C:\\work", "mkdir C:\\src\\\\OBRAZKY", "alias C:\\src\\\\obrazky",
+       {"test C:\\src\\", "mkdir C:\\src\\\\OBRAZKY", "inside C:\\src\\\\OBRAZKY", "alias C:\\src\\\\obrazky",
         "alias C:\\src\\\\Obrazky"}},
-      {"an empty argument: no check, the picture folder at the drive root",
-       {""},
-       "C:\\work",
-       {},
-       "",
-       "",
-       {"pwd", "cd C:\\work", "mkdir \\OBRAZKY", "alias \\obrazky", "alias \\Obrazky"}},
+      // An empty folder would list and write at the root of the drive.
+      {"an empty argument stops before anything is made", {""}, "C:\\work", {}, "", "", {},
+       "Zadana cesta () neexistuje!\r\n"},
+      {"an empty second argument stops before the output is made", {"C:\\src", ""}, "C:\\work", {"C:\\src"},
+       "", "", {}, "Zadana cesta () neexistuje!\r\n"},
+      {"an empty first argument stops although the second is good", {"", "C:\\out"}, "C:\\work", {}, "", "",
+       {}, "Zadana cesta () neexistuje!\r\n"},
+      {"the root asked for is no empty folder", {"\\"}, "C:\\work", {"\\"}, "", "",
+       {"test \\", "mkdir \\\\OBRAZKY", "inside \\\\OBRAZKY", "alias \\\\obrazky", "alias \\\\Obrazky"}},
       {"a long argument is cut to 255 bytes, and so is the picture folder's path",
        {longArg},
        "C:\\work",
        {longArg255},
        longArg255,
        longArg255,
-       {"pwd", "cd " + longArg255, "cd C:\\work", "mkdir " + longArg255, "alias " + longArg255,
+       {"test " + longArg255, "mkdir " + longArg255, "inside " + longArg255, "alias " + longArg255,
         "alias " + longArg255}},
       {"a long current directory is cut to 255 bytes",
        {},
@@ -191,7 +176,7 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {longCwd255},
        longCwd255,
        longCwd255,
-       {"pwd", "pwd", "cd " + longCwd255, "cd " + longCwd255, "mkdir " + longCwd255, "alias " + longCwd255,
+       {"pwd", "test " + longCwd255, "mkdir " + longCwd255, "inside " + longCwd255, "alias " + longCwd255,
         "alias " + longCwd255}},
   };
   for (const Row& row : rows) {
@@ -212,8 +197,10 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
     } else {
       EXPECT_EQ(1, status);
     }
-    if (row.args.size() >= 2) {
-      EXPECT_TRUE(fake::DirectoryExists(row.args[1])) << "the output directory was made";
+    if (row.args.size() >= 2 && !row.args[1].empty()) {
+      // Made before the check, unless an empty folder stopped the run before anything.
+      bool empty = row.args[0].empty() || row.args[1].empty();
+      EXPECT_EQ(!empty, fake::DirectoryExists(row.args[1])) << "the output directory was made";
     }
   }
 }
@@ -225,52 +212,82 @@ TEST_F(RunTest, BannerLinesAreWrittenOneByOne) {
   EXPECT_EQ((std::vector<std::uint32_t>{2, 42, 2}), fake::WriteSizes(fake::StdOutName));
 }
 
-TEST_F(RunTest, PendingErrorFromTheChangeBackIsSwallowedByThePictureFolderStep) {
+TEST_F(RunTest, CurrentDirectoryThatCannotBeHadStopsBeforeAnythingIsMade) {
+  fake::FailCall(Op::GetCurrentDirectory, 1, 2);
+  EXPECT_EQ(1, fake::RunUntilExit([] { PrepareRun(); }));
+  EXPECT_EQ(Banner + "Zadana cesta () neexistuje!\r\n", fake::StdOut());
+  EXPECT_EQ(std::vector<std::string>{"pwd"}, DirectoryTrace());
+}
+
+TEST_F(RunTest, PictureFolderThatLeadsOutOfTheOutputStopsBeforeItsSpellingsAreMade) {
   fake::AddDirectory("C:\\src");
-  TakeArguments({"C:\\src"});
-  fake::FailCall(Op::SetCurrentDirectory, 2, 5);
-  EXPECT_EQ(fake::NoExit, fake::RunUntilExit([] { PrepareRun(); }));
-  EXPECT_EQ((std::vector<std::string>{"pwd", "cd C:\\src", "cd C:\\work", "alias C:\\src\\obrazky",
-                                      "alias C:\\src\\Obrazky"}),
-            DirectoryTrace())
-      << "no picture folder is made while the error is pending";
-  EXPECT_EQ(0, IoError);
-  EXPECT_EQ(Banner, fake::StdOut());
-  EXPECT_EQ("C:\\src", Text(SourceDir));
+  TakeArguments({"C:\\src\\"});
+  fake::FailCall(Op::FolderStaysInside, 1, 5);
+  EXPECT_EQ(1, fake::RunUntilExit([] { PrepareRun(); }));
+  EXPECT_EQ(Banner + "Nelze zalozit soubor C:\\src\\\\OBRAZKY\r\n", fake::StdOut()) << "named untrimmed";
+  EXPECT_EQ((std::vector<std::string>{"test C:\\src\\", "mkdir C:\\src\\\\OBRAZKY", "inside C:\\src\\\\OBRAZKY"}),
+            DirectoryTrace());
+}
+
+TEST_F(RunTest, SpellingThatIsAnotherEntryStopsWithItsPath) {
+  struct Row {
+    int failing;  // which of the two spellings is taken by something else
+    std::string message;
+    std::size_t aliases;  // spellings asked for
+  };
+  for (const Row& row : std::vector<Row>{{1, "Nelze zalozit soubor C:\\out\\obrazky\r\n", 1},
+                                         {2, "Nelze zalozit soubor C:\\out\\Obrazky\r\n", 2}}) {
+    SCOPED_TRACE(row.message);
+    Fresh("C:\\work");
+    fake::AddDirectory("C:\\src");
+    TakeArguments({"C:\\src", "C:\\out"});
+    fake::FailCall(Op::CreateFolderAlias, row.failing, 183);
+    EXPECT_EQ(1, fake::RunUntilExit([] { PrepareRun(); }));
+    EXPECT_EQ(Banner + row.message, fake::StdOut());
+    std::vector<std::string> trace = DirectoryTrace();
+    EXPECT_EQ(row.aliases, static_cast<std::size_t>(std::count_if(trace.begin(), trace.end(), [](const std::string& t) {
+                return t.rfind("alias ", 0) == 0;
+              })));
+  }
 }
 
 // ---- RequireDirectory ----------------------------------------------------------------
 
-TEST_F(RunTest, RequireDirectoryComesBackToTheCurrentDirectory) {
+TEST_F(RunTest, RequireDirectoryAsksOnceAndLeavesTheCurrentDirectory) {
   fake::AddDirectory("C:\\src");
   int status = fake::RunUntilExit([] { RequireDirectory(S("C:\\src")); });
   EXPECT_EQ(fake::NoExit, status);
-  EXPECT_EQ((std::vector<std::string>{"pwd", "cd C:\\src", "cd C:\\work"}), DirectoryTrace());
+  EXPECT_EQ(std::vector<std::string>{"test C:\\src"}, DirectoryTrace());
   EXPECT_EQ("C:\\work", fake::CurrentDirectoryText());
   EXPECT_EQ(0, IoError);
   EXPECT_EQ("", fake::StdOut());
 }
 
-TEST_F(RunTest, RequireDirectoryFailsWithItsLineAfterComingBack) {
+TEST_F(RunTest, RequireDirectoryFailsWithItsLine) {
   struct Row {
     const char* name;
     std::string path;
     std::function<void()> setup;
+    std::vector<std::string> trace;
   };
   const std::vector<Row> rows = {
-      {"missing folder", "C:\\nosrc", [] {}},
-      {"missing parent", "C:\\no\\src", [] {}},
-      {"a file, not a folder", "C:\\src\\A.TXT", [] { fake::AddFile("C:\\src\\A.TXT", "text"); }},
+      {"missing folder", "C:\\nosrc", [] {}, {"test C:\\nosrc"}},
+      {"missing parent", "C:\\no\\src", [] {}, {"test C:\\no\\src"}},
+      {"a file, not a folder", "C:\\src\\A.TXT", [] { fake::AddFile("C:\\src\\A.TXT", "text"); },
+       {"test C:\\src\\A.TXT"}},
       {"refused", "C:\\locked",
        [] {
          fake::AddDirectory("C:\\locked");
-         fake::FailCall(Op::SetCurrentDirectory, 1, 5);
-       }},
-      {"refused, and the change back fails too", "C:\\locked",
+         fake::FailCall(Op::CanEnterDirectory, 1, 5);
+       },
+       {"test C:\\locked"}},
+      // The pending code is the test's failure; taken first, it cannot swallow the line.
+      {"an error already pending", "C:\\src",
        [] {
-         fake::AddDirectory("C:\\locked");
-         fake::FailCall(Op::SetCurrentDirectory, 1, 5, fake::Repeat::FromThenOn);
-       }},
+         fake::AddDirectory("C:\\src");
+         IoError = 31;
+       },
+       {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -279,33 +296,15 @@ TEST_F(RunTest, RequireDirectoryFailsWithItsLineAfterComingBack) {
     int status = fake::RunUntilExit([&] { RequireDirectory(S(row.path)); });
     EXPECT_EQ(1, status);
     EXPECT_EQ("Zadana cesta (" + row.path + ") neexistuje!\r\n", fake::StdOut());
-    EXPECT_EQ((std::vector<std::string>{"pwd", "cd " + row.path, "cd C:\\work"}), DirectoryTrace());
-    EXPECT_LT(LastChangeOfDirectory(), FirstConsoleWrite()) << "the message comes after the change back";
+    EXPECT_EQ(row.trace, DirectoryTrace());
     EXPECT_EQ("C:\\work", fake::CurrentDirectoryText());
-  }
-}
-
-TEST_F(RunTest, RequireDirectoryLeavesAFailedChangeBackPending) {
-  struct Row {
-    std::uint32_t code;
-    std::uint16_t pending;
-  };
-  for (const Row& row : std::vector<Row>{{5, 5}, {2, 3}, {21, 152}}) {
-    SCOPED_TRACE("change back fails with " + std::to_string(row.code));
-    Fresh("C:\\work");
-    fake::AddDirectory("C:\\src");
-    fake::FailCall(Op::SetCurrentDirectory, 2, row.code);
-    int status = fake::RunUntilExit([] { RequireDirectory(S("C:\\src")); });
-    EXPECT_EQ(fake::NoExit, status);
-    EXPECT_EQ(row.pending, IoError);
-    EXPECT_EQ("", fake::StdOut());
   }
 }
 
 TEST_F(RunTest, RequireDirectoryPassesAnEmptyPathWithoutLooking) {
   int status = fake::RunUntilExit([] { RequireDirectory(S("")); });
   EXPECT_EQ(fake::NoExit, status);
-  EXPECT_EQ((std::vector<std::string>{"pwd", "cd C:\\work"}), DirectoryTrace());
+  EXPECT_EQ(std::vector<std::string>{}, DirectoryTrace());
   EXPECT_EQ(0, IoError);
 }
 

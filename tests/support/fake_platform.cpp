@@ -460,8 +460,8 @@ OsHandle OsCreateFile(const char* path, std::uint32_t access, std::uint32_t disp
   if (node == nullptr) {
     Nodes[key] = Node{LastComponent(Canonical(path)), false, false, {}, OsAttrArchive};
     node = Find(key);
-  } else if (disposition == OsCreateAlways && !node->device) {
-    node->bytes.clear();
+  } else if (disposition != OsOpenExisting && !node->device) {
+    node->bytes.clear();  // a copy's create too: names here ignore case, as on Windows
   }
   OsHandle handle = NextHandle++;
   Handles[handle] = OpenFile{key, path, access, 0, node->device};
@@ -672,6 +672,22 @@ bool OsCreateDirectory(const char* path) {
   return Answer(call, true);
 }
 
+bool OsCanEnterDirectory(const char* path) {
+  std::string key = Key(path);
+  Call call = Begin(Op::CanEnterDirectory, path, key);
+  if (const Fault* fault = Hit(Op::CanEnterDirectory, key)) {
+    return Refuse(call, fault->code);
+  }
+  Node* node = Find(key);
+  if (node == nullptr) {
+    return Refuse(call, MissingCode(key));
+  }
+  if (!node->dir) {
+    return Refuse(call, ErrorDirectoryName);
+  }
+  return Answer(call, true);
+}
+
 bool OsSetCurrentDirectory(const char* path) {
   std::string key = Key(path);
   Call call = Begin(Op::SetCurrentDirectory, path, key);
@@ -713,10 +729,22 @@ std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer) {
 
 // Like a system that matches names without regard to case: the folder already
 // answers to every spelling, so nothing is made. The call is only logged.
-void OsCreateFolderAlias(const char* linkPath, const char* target) {
+bool OsCreateFolderAlias(const char* linkPath, const char* target) {
   Call call = Begin(Op::CreateFolderAlias, linkPath, Key(linkPath));
   call.size = static_cast<std::uint32_t>(std::strlen(target));
-  Answer(call, false);
+  if (const Fault* fault = Hit(Op::CreateFolderAlias, call.key)) {
+    return Refuse(call, fault->code);
+  }
+  return Answer(call, true);
+}
+
+// No links here: every folder stays where it is.
+bool OsFolderStaysInside(const char* path) {
+  Call call = Begin(Op::FolderStaysInside, path, Key(path));
+  if (const Fault* fault = Hit(Op::FolderStaysInside, call.key)) {
+    return Refuse(call, fault->code);
+  }
+  return Answer(call, true);
 }
 
 }  // namespace txtsite::platform

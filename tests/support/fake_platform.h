@@ -36,9 +36,11 @@ enum class Op {
   FindNextFile,
   FindClose,
   CreateDirectory,
+  CanEnterDirectory,
   SetCurrentDirectory,
   GetCurrentDirectory,
   CreateFolderAlias,
+  FolderStaysInside,
 };
 
 // The name under which standard output shows in the call log and in targets.
@@ -53,7 +55,7 @@ struct Call {
   std::uint32_t done;         // bytes reported as read or written
   bool ok;                    // the call's own answer
   std::uint32_t access;       // CreateFile: the access asked for
-  std::uint32_t disposition;  // CreateFile: OsOpenExisting or OsCreateAlways
+  std::uint32_t disposition;  // CreateFile: OsOpenExisting, OsCreateAlways or OsCreateAlwaysOnce
 };
 
 // Empties the file system and the console, drops every fault and the log, sets
