@@ -21,9 +21,12 @@ extern ArgumentList Arguments;
 // Takes the arguments as split at start-up (the program's own name not included).
 void TakeArguments(const std::vector<std::string>& words);
 
-// The banner; SourceDir and OutputDir from the arguments or the current directory;
-// the output folders made quietly; the source proven to exist, or the run stops
-// with "Zadana cesta (...) neexistuje!"; one trailing "\" trimmed from each.
+// The banner; SourceDir and OutputDir from the arguments or the current directory
+// (an empty one stops the run with "Zadana cesta () neexistuje!" before anything is
+// made); the output folders made quietly; the source proven to exist, or the run
+// stops with "Zadana cesta (...) neexistuje!"; a picture folder that leads out of
+// the output folder, or a spelling of it that names another entry, stops it with
+// "Nelze zalozit soubor " + that path; one trailing "\" trimmed from each.
 void PrepareRun();
 
 // Makes one directory and drops any failure (also one already pending).
