@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "convert/batch.h"
 #include "convert/page.h"
@@ -101,9 +102,34 @@ std::size_t TagRunLength(const unsigned char* bytes, std::size_t count) {
   return length;
 }
 
+// The extensions that make a tag a picture, anywhere in its upper-cased name.
+constexpr std::array<std::string_view, 6> PictureExtensions = {".BMP", ".JPG", ".GIF",
+                                                               ".PNG", ".TGA", ".PCX"};
+
+std::uint32_t FourBytes(const char* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether any of the extensions occurs in name. Each begins with its ".", so only
+// the places of a "." need a look, four bytes at a time.
+bool NamesAPicture(std::string_view name) {
+  for (std::size_t dot = name.find('.'); dot != std::string_view::npos && dot + 4 <= name.size();
+       dot = name.find('.', dot + 1)) {
+    std::uint32_t here = FourBytes(name.data() + dot);
+    for (std::string_view extension : PictureExtensions) {
+      if (here == FourBytes(extension.data())) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 void FinishTag(Str255& tagBuffer) {
   StrUpperCase(tagBuffer);
-  if (ContainsAny(StrView(tagBuffer), {".BMP", ".JPG", ".GIF", ".PNG", ".TGA", ".PCX"})) {
+  if (NamesAPicture(StrView(tagBuffer))) {
     WritePicture(tagBuffer);
   } else {
     WriteAttachmentLink(ArticlePage, StrJoin({"Obrazky\\", StrView(tagBuffer)}));

@@ -135,7 +135,7 @@ void WriteOut(TextStream& stream) {
 
 // Adds bytes to an Output buffer, writing it out each time it fills up. A failed
 // write-out drops what it held; the rest of the bytes still go on.
-void Add(TextStream& stream, std::string_view bytes) {
+void AddAcrossWriteOuts(TextStream& stream, std::string_view bytes) {
   while (!bytes.empty()) {
     if (stream.BufPos == TextBufferSize) {
       WriteOut(stream);
@@ -149,6 +149,16 @@ void Add(TextStream& stream, std::string_view bytes) {
     if (!bytes.empty()) {
       WriteOut(stream);
     }
+  }
+}
+
+// As AddAcrossWriteOuts; most pieces fit in the room left and need no write-out.
+inline void Add(TextStream& stream, std::string_view bytes) {
+  if (bytes.size() > TextBufferSize - stream.BufPos) {
+    AddAcrossWriteOuts(stream, bytes);
+  } else if (!bytes.empty()) {
+    std::memcpy(stream.Buffer + stream.BufPos, bytes.data(), bytes.size());
+    stream.BufPos += bytes.size();
   }
 }
 
