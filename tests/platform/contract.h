@@ -54,4 +54,11 @@ void EndVolumeLimit();
 // and "q:x.txt", and where the platform can hold it, q\x.txt itself.
 bool PutNamesThatBecomePaths();
 
+// A character device that the backend can open by name.
+std::string DevicePath();
+// A symbolic link at path to target (relative to the link's folder), and a second
+// hard link at path to an existing file; false where the platform makes none.
+bool PutLink(const std::string& path, const std::string& target);
+bool PutHardLink(const std::string& path, const std::string& existing);
+
 }  // namespace txtsite::contract

@@ -47,4 +47,13 @@ void EndVolumeLimit() {}  // the scripted write was the only one
 
 bool PutNamesThatBecomePaths() { return false; }  // its names are the code page's own
 
+std::string DevicePath() {
+  fake::AddDevice("dev");
+  return "dev";
+}
+
+bool PutLink(const std::string&, const std::string&) { return false; }
+
+bool PutHardLink(const std::string&, const std::string&) { return false; }
+
 }  // namespace txtsite::contract

@@ -99,4 +99,14 @@ bool VolumeFullAfter(std::uint32_t room) {
 
 void EndVolumeLimit() { setrlimit(RLIMIT_FSIZE, &Unlimited); }
 
+std::string DevicePath() { return "/dev/null"; }
+
+bool PutLink(const std::string& path, const std::string& target) {
+  return symlink(target.c_str(), Native(path).c_str()) == 0;
+}
+
+bool PutHardLink(const std::string& path, const std::string& existing) {
+  return link(Native(existing).c_str(), Native(path).c_str()) == 0;
+}
+
 }  // namespace txtsite::contract

@@ -208,6 +208,47 @@ std::vector<Row> Rows() {
          return Steps({Create("b.txt"), Quoted(BytesOf("b.txt"))});
        },
        "opens, \"\""},
+      {"open_a_character_device",
+       [] {
+         std::string device = DevicePath();
+         OsHandle handle = OsCreateFile(device.c_str(), OsGenericRead, OsOpenExisting);
+         std::string open = handle == OsInvalidHandle     ? Failed()
+                            : OsIsCharacterDevice(handle) ? std::string("opens a device")
+                                                          : std::string("opens a file");
+         if (handle != OsInvalidHandle) {
+           OsCloseHandle(handle);
+         }
+         return Steps({open, Create(device)});
+       },
+       "opens a device, opens",
+       // Only a regular file opens there: a device would give an endless copy.
+       "fails 5, fails 5"},
+      {"links_are_followed_only_below_their_folder",
+       [] {
+         PutFile("x.txt", "private");
+         PutFile("sub\\a.txt", "abc");
+         if (!PutLink("sub\\in.txt", "a.txt") || !PutLink("sub\\out.txt", "../x.txt") ||
+             !PutHardLink("sub\\second.txt", "sub\\a.txt")) {
+           return Skip + "no links";
+         }
+         return Steps({OpenToRead("sub\\in.txt"), OpenToRead("sub\\out.txt"), Create("sub\\in.txt"),
+                       OpenToRead("sub\\second.txt"), Create("sub\\second.txt"),
+                       Quoted(BytesOf("sub\\a.txt")), OsFolderStaysInside("sub") ? "inside" : Failed()});
+       },
+       // A create never writes through a link or onto a second name of a file.
+       "", "opens, fails 5, fails 5, opens, fails 5, \"abc\", inside"},
+      {"folder_link_leading_out",
+       [] {
+         PutFolder("sub\\in");
+         if (!PutLink("sub\\up", "..") || !PutLink("sub\\down", "in")) {
+           return Skip + "no links";
+         }
+         auto inside = [](const char* path) {
+           return OsFolderStaysInside(path) ? std::string("inside") : Failed();
+         };
+         return Steps({inside("sub\\in"), inside("sub\\down"), inside("sub\\up")});
+       },
+       "", "inside, inside, fails 5"},
       {"create_in_missing_folder", [] { return Create("no\\b.txt"); }, "fails 3"},
       {"wildcard_in_a_path_is_no_name",
        [] {
@@ -377,8 +418,11 @@ std::vector<Row> Rows() {
       {"copy_over_a_file_this_run_copied",
        [] {
          PutFile("left.jpg", "an earlier run's copy");
-         auto copy = [](const char* path) { return TryOpen(path, OsGenericRead | OsGenericWrite, OsCreateAlwaysOnce); };
-         return Steps({copy("left.jpg"), copy("left.jpg"), copy("new.jpg"), copy("new.jpg"), Create("new.jpg")});
+         auto copy = [](const char* path) {
+           return TryOpen(path, OsGenericRead | OsGenericWrite, OsCreateAlwaysOnce);
+         };
+         return Steps(
+             {copy("left.jpg"), copy("left.jpg"), copy("new.jpg"), copy("new.jpg"), Create("new.jpg")});
        },
        // Names that differ only in case are one name on Windows; on POSIX two
        // pictures could meet in one copy, and the second must not replace the first.
@@ -419,7 +463,9 @@ std::vector<Row> Rows() {
          PutFolder("sub");
          PutFile("a.txt", "");
          std::string before = CurrentDirectory();
-         auto test = [](const char* path) { return OsCanEnterDirectory(path) ? std::string("enters") : Failed(); };
+         auto test = [](const char* path) {
+           return OsCanEnterDirectory(path) ? std::string("enters") : Failed();
+         };
          std::string got = Steps({test("sub"), test("none"), test("no\\none"), test("a.txt")});
          return CurrentDirectory() == before ? got : got + ", moved to " + CurrentDirectory();
        },

@@ -118,4 +118,11 @@ bool PutNamesThatBecomePaths() {
 
 void EndVolumeLimit() {}
 
+std::string DevicePath() { return "NUL"; }
+
+// Links need a privilege that a test cannot count on; the build makes none.
+bool PutLink(const std::string&, const std::string&) { return false; }
+
+bool PutHardLink(const std::string&, const std::string&) { return false; }
+
 }  // namespace txtsite::contract
