@@ -1,7 +1,7 @@
 // The fault sweep: the whole program over the fake platform, on a small tree that
 // takes every step of a run (two articles with tags, one with a title block, a
-// picture of two blocks, an attachment), once with an output folder of its own
-// that exists already and once with the pages beside the articles.
+// picture of two blocks, an attachment): with an output folder of its own that
+// exists already, with the pages beside the articles, and with no arguments.
 //
 // One clean run counts the platform calls. Then each call in turn is failed, and
 // each write is cut short (part of it stored, then the volume is full), one run
@@ -54,12 +54,14 @@ const std::map<std::string, std::string> Sources = {
 struct Scene {
   const char* name;         // the test's name
   const char* commandLine;  // the raw line the program splits
+  const char* current;      // the current directory it starts in
   bool outputApart;         // a second argument: the pages go to "out", which exists
 };
 
 const Scene Scenes[] = {
-    {"two_folders", "txtsite src out", true},
-    {"pages_beside_the_articles", "txtsite src", false},
+    {"two_folders", "txtsite src out", "C:\\web", true},
+    {"pages_beside_the_articles", "txtsite src", "C:\\web", false},
+    {"no_arguments_in_the_source_folder", "txtsite", "C:\\web\\src", false},
 };
 
 bool IsSource(const Call& call) {
@@ -163,7 +165,7 @@ Outcome RunOnce(const Scene& scene, const std::function<void()>& arm) {
   if (scene.outputApart) {
     fake::AddDirectory("C:\\web\\out");
   }
-  fake::SetCurrentDirectoryText("C:\\web");
+  fake::SetCurrentDirectoryText(scene.current);
   // What an earlier run left in the program-wide records; a new process starts so.
   Search = SearchRecord{platform::OsInvalidHandle, 0, 0, {}, {}};
   SearchStatus = 0;
