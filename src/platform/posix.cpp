@@ -607,14 +607,87 @@ bool OsCreateFolderAlias(const char* linkPath, const char* target) {
   return FailWith(OsErrorAlreadyExists);
 }
 
+namespace {
+
+// Where a link that leads nowhere would lead once its target is there: the part
+// of the target that exists, resolved, and the rest as written ("a/missing/.."
+// is "a"). Empty when that cannot be told.
+std::string WouldLeadTo(const std::string& link) {
+  std::vector<char> buffer(4096);
+  ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+    return {};
+  }
+  std::string target(buffer.data(), static_cast<std::size_t>(length));
+  std::string path = target[0] == '/' ? target : ParentFolder(link) + "/" + target;
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at <= path.size();) {
+    std::size_t end = std::min(path.find('/', at), path.size());
+    std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  // The longest leading part that exists, resolved through its links.
+  std::size_t kept = parts.size();
+  std::string base;
+  for (; kept > 0; --kept) {
+    std::string prefix;
+    for (std::size_t i = 0; i < kept; ++i) {
+      prefix += "/" + parts[i];
+    }
+    if (path[0] != '/') {
+      prefix = prefix.substr(1);
+    }
+    if (char* real = realpath(prefix.c_str(), nullptr)) {
+      base = real;
+      std::free(real);
+      break;
+    }
+  }
+  if (kept == 0) {
+    return {};
+  }
+  struct stat entry;
+  if (kept < parts.size() && lstat((base + "/" + parts[kept]).c_str(), &entry) == 0) {
+    return {};  // there, yet leading nowhere: a link on the way that goes nowhere too
+  }
+  for (std::size_t i = kept; i < parts.size(); ++i) {
+    if (parts[i] == "..") {
+      std::size_t cut = base.find_last_of('/');
+      base = cut == 0 ? std::string("/") : base.substr(0, cut);
+    } else {
+      base += (base == "/" ? "" : "/") + parts[i];
+    }
+  }
+  return base;
+}
+
+}  // namespace
+
 bool OsFolderStaysInside(const char* path) {
   std::string native;
   struct stat entry;
   if (!NativePath(path, native) || lstat(native.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
     return true;
   }
-  std::string resolved;
-  return ResolvesInside(native, true, resolved) ? true : FailWith(OsErrorAccessDenied);
+  if (char* real = realpath(native.c_str(), nullptr)) {
+    std::free(real);
+    std::string resolved;
+    return ResolvesInside(native, true, resolved) ? true : FailWith(OsErrorAccessDenied);
+  }
+  // A link that leads nowhere yet is judged by where it would lead.
+  char* folder = realpath(ParentFolder(native).c_str(), nullptr);
+  std::string would = WouldLeadTo(native);
+  bool inside = false;
+  if (folder != nullptr && !would.empty()) {
+    std::string top(folder);
+    top += top == "/" ? "" : "/";
+    inside = would.size() > top.size() && would.compare(0, top.size(), top) == 0;
+  }
+  std::free(folder);
+  return inside ? true : FailWith(OsErrorAccessDenied);
 }
 
 }  // namespace txtsite::platform

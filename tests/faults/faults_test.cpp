@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <grp.h>
 #include <sched.h>
@@ -832,6 +833,25 @@ std::vector<Row> Rows() {
                              {{"out/index.htm", WrittenOut(IndexHead())}, {"src/a.txt", Link("/dev/zero")}});
          return run;
        }},
+      {"article_swapped_for_a_device",
+       [](const fs::path& work) {
+         Put(work / "src/a.txt", Ahoj);
+         Trial run = RunIn({"src", "out"});
+         if (!RunsAsRoot()) {
+           run.skip = "making a device node needs root";
+         }
+         fs::path article = work / "src/a.txt";
+         run.inChild = AfterTheListing([article] {
+           // /dev/zero's own numbers, in the folder itself: no link to follow.
+           fs::path temporary = article.parent_path() / ".swap";
+           if (mknod(temporary.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0) {
+             fs::rename(temporary, article);
+           }
+         });
+         run.console = Banner + Processing("a.txt") + Line("Soubor src\\a.txt nelze otevrit!");
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}, {"src/a.txt", "<other>"}});
+         return run;
+       }},
       {"article_swapped_for_a_fifo",
        [](const fs::path& work) {
          Put(work / "src/a.txt", Ahoj);
@@ -942,6 +962,28 @@ std::vector<Row> Rows() {
                         {"recv/Obrazky", Link("OBRAZKY")},
                         {"recv/index.htm", IndexPage("")},
                         {"recv/pics/FOTO.JPG", Bytes(10, 18)}};
+         return run;
+       }},
+
+      {"picture_folder_link_leading_nowhere_inside",
+       [](const fs::path& work) {
+         Put(work / "recv/foto.jpg", Bytes(10, 19));
+         fs::create_directories(work / "recv");
+         fs::create_symlink("pics", work / "recv/OBRAZKY");  // pics is not there
+         Trial run = RunIn({"recv"});
+         // It would lead inside, so it is the picture folder; the copy tells that it is missing.
+         run.console = Banner + Line("Nelze zalozit soubor recv\\OBRAZKY\\FOTO.JPG");
+         run.changes = {{"recv/obrazky", Link("OBRAZKY")},
+                        {"recv/Obrazky", Link("OBRAZKY")},
+                        {"recv/index.htm", IndexPage("")}};
+         return run;
+       }},
+      {"picture_folder_link_leading_nowhere_outside",
+       [](const fs::path& work) {
+         Put(work / "recv/foto.jpg", Bytes(10, 20));
+         fs::create_symlink("../gone/pics", work / "recv/OBRAZKY");
+         Trial run = RunIn({"recv"});
+         run.console = Banner + Line("Nelze zalozit soubor recv\\OBRAZKY");
          return run;
        }},
 

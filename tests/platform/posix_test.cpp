@@ -977,8 +977,12 @@ TEST_F(PosixTest, PictureFolderStaysInsideUnlessItIsALinkLeadingOut) {
                       {"../elsewhere", false},
                       {"..", false},
                       {"/", false},
-                      {"missing", false},
-                      {"../missing", false}};
+                      // Leading nowhere yet: judged by where the link would lead.
+                      {"missing", true},
+                      {"sub/missing/deeper", true},
+                      {"missing/../../elsewhere", false},
+                      {"../missing", false},
+                      {"/nonexistent-folder-of-txtsite", false}};
   for (const Row& row : rows) {
     std::string what = row.target == nullptr ? "a folder" : row.target;
     fs::remove_all("out/OBRAZKY");
