@@ -285,6 +285,17 @@ void ClosedStandardOutputWithoutDevNull() {
   close(1);
 }
 
+// For the rows whose fault would make the program write at the root of the file
+// system: in a namespace of its own the child sees the root mount read-only, so a
+// regression fails its writes instead of filling the machine's root. Where no
+// namespace can be had the row still runs, unguarded.
+void RootReadOnly() {
+  if (!EnterPrivateMounts()) {
+    return;
+  }
+  mount(nullptr, "/", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr);
+}
+
 // Whether the program can be run as another user than root (who may list any folder).
 bool RunsAsRoot() { return geteuid() == 0; }
 
@@ -665,6 +676,7 @@ std::vector<Row> Rows() {
        [](const fs::path& work) {
          Put(work / "src/a.txt", Ahoj);
          Trial run = RunIn({""});
+         run.inChild = RootReadOnly;
          run.console = Banner + Line("Zadana cesta () neexistuje!");
          return run;
        }},
@@ -672,6 +684,7 @@ std::vector<Row> Rows() {
        [](const fs::path& work) {
          Put(work / "src/a.txt", Ahoj);
          Trial run = RunIn({"src", ""});
+         run.inChild = RootReadOnly;
          run.console = Banner + Line("Zadana cesta () neexistuje!");
          return run;
        }},
@@ -679,6 +692,7 @@ std::vector<Row> Rows() {
        [](const fs::path& work) {
          Put(work / "src/a.txt", Ahoj);
          Trial run = RunIn({"", "out"});
+         run.inChild = RootReadOnly;
          run.console = Banner + Line("Zadana cesta () neexistuje!");  // and out is not made
          return run;
        }},
