@@ -135,7 +135,11 @@ bool OsCanEnterDirectory(const char* path);
 bool OsSetCurrentDirectory(const char* path);
 
 // Copies the current directory, NUL-terminated, into buffer (size bytes); a longer
-// directory is cut to size - 1 bytes. Returns the number of bytes copied, 0 on failure.
+// directory is cut to size - 1 bytes. Returns the number of bytes copied, 0 on
+// failure. POSIX fails where the program could only work on another folder than
+// the one it is in: code 206 for a directory longer than 255 bytes in the code
+// page (the program would cut it), code 123 for one whose folder names hold a
+// "\" (a separator to the program), else the code of getcwd's failure.
 std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer);
 
 // Makes linkPath another spelling of the folder target (relative to linkPath's

@@ -572,7 +572,8 @@ bool OsSetCurrentDirectory(const char* path) {
 
 std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer) {
   // getcwd with no buffer of its own size also serves folders deeper than any
-  // fixed buffer; the caller's size then cuts it.
+  // fixed buffer, so that too deep a folder is refused rather than cut: a cut
+  // path names another folder, or none.
   char* full = getcwd(nullptr, 0);
   if (full == nullptr) {
     Fail(errno, std::string());
@@ -580,7 +581,17 @@ std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer) {
   }
   std::string raw(full);
   std::free(full);
+  // Here "/" alone separates; a "\" inside a folder name would become a
+  // separator on the way down, and "/tmp/a\b" would name "/tmp/a/b".
+  if (raw.find('\\') != std::string::npos) {
+    FailWith(OsErrorInvalidName);
+    return 0;
+  }
   std::string shown = NameUp(raw);
+  if (shown.size() > 255) {
+    FailWith(OsErrorFilenameTooLong);
+    return 0;
+  }
   if (size == 0) {
     return 0;
   }

@@ -1112,34 +1112,92 @@ std::vector<Row> Rows() {
          run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}});
          return run;
        }},
-      {"current_directory_cut_inside_a_name",
+      // ---- The current directory, where the system cannot hold it: the run
+      // refuses it rather than work on another folder.
+      {"current_directory_too_deep_inside_a_name",
        [](const fs::path& work) {
          std::size_t base = work.string().size();
          if (base > 190) {
            throw std::runtime_error("temp folder path too long for this row");
          }
+         // Its first 255 bytes end inside a folder name.
          fs::path cwd = work / std::string(194 - base, 'c') / std::string(200, 'c');
          Put(cwd / "a.txt", Ahoj);
          Trial run = RunIn({}, cwd);
-         // The first 255 bytes name no folder. Changing back to them fails as
-         // well; that failure is dropped, so the line that explains the stop shows.
-         std::string cut = cwd.string().substr(0, 255);
-         run.console = Banner + Line("Zadana cesta (" + cut + ") neexistuje!");
+         run.console = Banner + Line("Zadana cesta () neexistuje!");
          return run;
        }},
-      {"current_directory_cut_at_a_folder",
+      {"current_directory_too_deep_at_a_folder",
        [](const fs::path& work) {
          std::size_t base = work.string().size();
          if (base > 250) {
            throw std::runtime_error("temp folder path too long for this row");
          }
-         fs::path top = work / std::string(254 - base, 'c');  // exactly 255 bytes
+         // Its first 255 bytes are the folder above it, which holds an article.
+         fs::path top = work / std::string(254 - base, 'c');
          fs::path cwd = top / std::string(10, 'c');
          Put(top / "b.txt", Ahoj);
          Put(cwd / "a.txt", Ahoj);
          Trial run = RunIn({}, cwd);
-         // Every path made from the cut folder is cut back to the folder itself.
-         run.console = Banner + Line("Nelze zalozit soubor " + top.string());
+         run.console = Banner + Line("Zadana cesta () neexistuje!");
+         return run;
+       }},
+      {"current_directory_named_with_backslashes_to_another_folder",
+       [](const fs::path& work) {
+         // q\..\victim read with "\" as separators is the folder victim.
+         fs::create_directories(work / "q");
+         Put(work / "victim/diary.txt", "P\r\n---\r\nmy diary\r\n");
+         Put(work / "victim/index.htm", "mine");
+         Put(work / "q\\..\\victim/a.txt", Ahoj);
+         Trial run = RunIn({}, work / "q\\..\\victim");
+         run.console = Banner + Line("Zadana cesta () neexistuje!");
+         return run;
+       }},
+      {"current_directory_named_with_backslashes_to_the_root",
+       [](const fs::path& work) {
+         Put(work / "home/u/..\\../a.txt", Ahoj);
+         Trial run = RunIn({}, work / "home/u/..\\..");
+         run.console = Banner + Line("Zadana cesta () neexistuje!");
+         return run;
+       }},
+      {"current_directory_named_with_a_backslash_relative_folders",
+       [](const fs::path& work) {
+         // Relative folders are taken from the current directory itself, not
+         // from its name: a\b/src is published, a/b is left alone.
+         Put(work / "a\\b/src/a.txt", Ahoj);
+         Put(work / "a/b/src/a.txt", "other");
+         Put(work / "a/b/out/index.htm", "mine");
+         Trial run = RunIn({"src", "out"}, work / "a\\b");
+         run.console = Banner + Processing("a.txt") + Closing;
+         run.status = 0;
+         for (const auto& [path, entry] : PreparedOutput()) {
+           run.changes["a\\b/" + path] = entry;
+         }
+         run.changes["a\\b/out/a.htm"] = ArticlePage("a", Ahoj);
+         run.changes["a\\b/out/index.htm"] = IndexPage(IndexLine("a.htm", "a"));
+         return run;
+       }},
+      {"current_directory_named_with_control_characters",
+       [](const fs::path& work) {
+         // ESC and BEL come up as "?", which no folder name may hold.
+         fs::path cwd = work / "s\x1b]0;x\x07";
+         Put(cwd / "a.txt", Ahoj);
+         Trial run = RunIn({}, cwd);
+         run.console = Banner + Line("Zadana cesta (" + work.string() + "/s?]0;x?) neexistuje!");
+         return run;
+       }},
+      {"current_directory_named_in_czech",
+       [](const fs::path& work) {
+         fs::path cwd = work / "v\u00FDlety";
+         Put(cwd / "a.txt", Ahoj);
+         Trial run = RunIn({}, cwd);
+         run.console = Banner + Processing("a.txt") + Closing;
+         run.status = 0;
+         run.changes = {{"v\u00FDlety/OBRAZKY", Dir},
+                        {"v\u00FDlety/obrazky", Link("OBRAZKY")},
+                        {"v\u00FDlety/Obrazky", Link("OBRAZKY")},
+                        {"v\u00FDlety/a.htm", ArticlePage("a", Ahoj)},
+                        {"v\u00FDlety/index.htm", IndexPage(IndexLine("a.htm", "a"))}};
          return run;
        }},
   };

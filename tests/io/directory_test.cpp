@@ -287,17 +287,16 @@ TEST_F(DirectoryTest, CurrentDirectoryRunsWhileAnErrorIsPendingAndLeavesIt) {
   EXPECT_EQ(104, IoError);
 }
 
-TEST_F(DirectoryTest, DeepCurrentDirectoryIsCutTo255Bytes) {
+// Cut, it would name another folder or none; the run refuses the empty answer.
+TEST_F(DirectoryTest, CurrentDirectoryDeeperThan255BytesIsNoDirectory) {
   fs::path deep = root_;
   for (int level = 0; level < 3; ++level) {
     deep /= std::string(120, static_cast<char>('p' + level));
   }
   fs::create_directories(deep);
   fs::current_path(deep);
-  std::string full = fs::current_path().string();
-  Str255 current = CurrentDirectory();
-  EXPECT_EQ(255u, current.Length) << "the directory was cut";
-  EXPECT_EQ(full.substr(0, 255), std::string(StrView(current)));
+  EXPECT_EQ("", std::string(StrView(CurrentDirectory())));
+  EXPECT_EQ(0, IoError) << "reading the current directory records no failure";
 }
 
 }  // namespace

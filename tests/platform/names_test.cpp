@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <string>
@@ -79,7 +80,9 @@ TEST(Names, ComeUpInTheCodePageWithAQuestionMarkForWhatItCannotHold) {
   };
   const std::vector<Row> rows = {
       {"v\u00FDlet.txt", "v\xFDlet.txt"},
-      {"sch\u016Fze \u010Cern\u00E1 \u017Dlu\u0165ou\u010Dk\u00FD", "sch\xF9ze \xC8" "ern\xE1 \x8Elu\x9Dou\xE8k\xFD"},
+      {"sch\u016Fze \u010Cern\u00E1 \u017Dlu\u0165ou\u010Dk\u00FD",
+       "sch\xF9ze \xC8"
+       "ern\xE1 \x8Elu\x9Dou\xE8k\xFD"},
       {"\u20AC \u201E\u201C \u00A0", "\x80 \x84\x93 \xA0"},
       {"x\x7F", "x\x7F"},  // DEL is no name Windows refuses
       // No look-alikes: no best fit, no transliteration.
@@ -91,15 +94,19 @@ TEST(Names, ComeUpInTheCodePageWithAQuestionMarkForWhatItCannotHold) {
       {"\U0001F600.png", "??.png"},
       {"\u4E2D", "?"},
       // Control characters, C0 and C1, never reach the console.
-      {"a\x1B]0;owned\x07" "b.txt", "a?]0;owned?b.txt"},
+      {"a\x1B]0;owned\x07"
+       "b.txt",
+       "a?]0;owned?b.txt"},
       {"tab\there", "tab?here"},
       {"\u0081\u009B", "??"},
       // One "?" per byte that is no part of valid UTF-8.
       {"\xE1", "?"},
-      {"\xC3" "A", "?A"},
+      {"\xC3"
+       "A",
+       "?A"},
       {"\xE2\x82", "??"},
-      {"\xC0\xAF..", "??.."},  // an overlong "/" stays no separator
-      {"\xED\xA0\x80", "???"},  // a surrogate
+      {"\xC0\xAF..", "??.."},        // an overlong "/" stays no separator
+      {"\xED\xA0\x80", "???"},       // a surrogate
       {"\xF4\x90\x80\x80", "????"},  // beyond U+10FFFF
       {"\x80z", "?z"},
   };
@@ -110,14 +117,16 @@ TEST(Names, ComeUpInTheCodePageWithAQuestionMarkForWhatItCannotHold) {
 
 TEST(Names, PathsGoDownAsUtf8AndWhatWindowsRefusesIsRefused) {
   struct Row {
-    std::string path;    // windows-1250
+    std::string path;  // windows-1250
     bool accepted;
     std::string native;  // UTF-8, when accepted
   };
   const std::vector<Row> rows = {
       {"src\\v\xFDlet.htm", true, "src/v\u00FDlet.htm"},
       {"a/b\\c", true, "a/b/c"},
-      {"OBRAZKY\\\xC8" "ERN\xDD.GIF", true, "OBRAZKY/\u010CERN\u00DD.GIF"},
+      {"OBRAZKY\\\xC8"
+       "ERN\xDD.GIF",
+       true, "OBRAZKY/\u010CERN\u00DD.GIF"},
       {"\x80\x9A\xFF", true, "\u20AC\u0161\u02D9"},
       {"src\\x?..?secret.txt", false, ""},
       {"a?\\b", false, ""},
@@ -161,7 +170,8 @@ TEST(Names, CodePageTableAgreesWithIconvBothWays) {
     if (!Iconv("CP1250", "UTF-8", Utf8(point), want)) {
       want.assign(1, '?');
     }
-    ASSERT_EQ(Printable(want), Printable(NameUp(Utf8(point)))) << "U+" << std::hex << static_cast<std::uint32_t>(point);
+    ASSERT_EQ(Printable(want), Printable(NameUp(Utf8(point))))
+        << "U+" << std::hex << static_cast<std::uint32_t>(point);
   }
 }
 
@@ -176,7 +186,8 @@ TEST(Names, UpperCaseTableAgreesWithTheCLibrary) {
     }
     std::uint32_t want = static_cast<std::uint32_t>(std::towupper(static_cast<wint_t>(point)));
     if (SimpleUpperOf(point) != want && ++differ <= 10) {
-      ADD_FAILURE() << "U+" << std::hex << point << ": table " << SimpleUpperOf(point) << ", C library " << want;
+      ADD_FAILURE() << "U+" << std::hex << point << ": table " << SimpleUpperOf(point) << ", C library "
+                    << want;
     }
   }
   std::setlocale(LC_CTYPE, "C");
@@ -197,16 +208,16 @@ TEST(Names, ListingOrderIsNtfsOrder) {
   };
   const std::vector<Row> rows = {
       {"a", "B"},
-      {"B", "b"},                            // the same upper case: raw bytes decide
-      {"ab", "abc"},                         // a prefix first
-      {"z", "\u00E1"},                       // U+00C1 after Z
-      {"\u00E1.txt", "\u00C4.txt"},          // U+00C1 before U+00C4, though byte order says otherwise
-      {"\u010D", "\u010E"},                  // c with caron sorts as its capital, U+010C
-      {"\u01C6", "\u01C5x"},                 // dz with caron and its title case both upper-case to U+01C4
-      {"\U0001F600", "\uFF3C"},              // UTF-16 code units: a surrogate D83D before FF3C
-      {"\uFF3C", "\xFF"},                    // a byte that is no UTF-8 counts as U+FFFD
-      {"\U00010428", "\U00010401"},          // a Deseret small letter upper-cases to U+10400
-      {"\u00DF", "\u1E9E"},                  // sharp s has no simple upper case: U+00DF before U+1E9E
+      {"B", "b"},                    // the same upper case: raw bytes decide
+      {"ab", "abc"},                 // a prefix first
+      {"z", "\u00E1"},               // U+00C1 after Z
+      {"\u00E1.txt", "\u00C4.txt"},  // U+00C1 before U+00C4, though byte order says otherwise
+      {"\u010D", "\u010E"},          // c with caron sorts as its capital, U+010C
+      {"\u01C6", "\u01C5x"},         // dz with caron and its title case both upper-case to U+01C4
+      {"\U0001F600", "\uFF3C"},      // UTF-16 code units: a surrogate D83D before FF3C
+      {"\uFF3C", "\xFF"},            // a byte that is no UTF-8 counts as U+FFFD
+      {"\U00010428", "\U00010401"},  // a Deseret small letter upper-cases to U+10400
+      {"\u00DF", "\u1E9E"},          // sharp s has no simple upper case: U+00DF before U+1E9E
   };
   for (const Row& row : rows) {
     EXPECT_TRUE(ListsBefore(row.first.c_str(), row.second.c_str()))
@@ -261,8 +272,9 @@ TEST_F(NamesOnDisk, SearchReportsCodePageNamesInNtfsOrder) {
   fs::create_directory("\u0161kola");
   Touch("\u0161kola/\u017E.gif");
   // Upper-cased: A-with-acute U+00C1, A-diaeresis U+00C4, B, C-caron U+010C, V, Z.
-  EXPECT_EQ((std::vector<std::string>{"b.TXT", "v\xFDlet.txt", "Z.txt", "\xE1.txt", "\xC4.txt", "\xE8len.txt"}),
-            Names("*.TXT"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"b.TXT", "v\xFDlet.txt", "Z.txt", "\xE1.txt", "\xC4.txt", "\xE8len.txt"}),
+      Names("*.TXT"));
   EXPECT_EQ((std::vector<std::string>{"\x9E.gif"}), Names("\x9Akola\\*.*"));
 }
 
@@ -291,7 +303,9 @@ TEST_F(NamesOnDisk, NamesThatCameUpWithAQuestionMarkAreRefusedWithCode123) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"ma\u00F1ana.txt", "ma?ana.txt"},
       {"q\uFF3C..\uFF3Csecret.doc", "q?..?secret.doc"},
-      {"a\x1B]0;owned\x07" "b.txt", "a?]0;owned?b.txt"},
+      {"a\x1B]0;owned\x07"
+       "b.txt",
+       "a?]0;owned?b.txt"},
       {"?.txt", "?.txt"},  // a real "?" on disk: Windows cannot open it either
   };
   for (const auto& [disk, up] : rows) {
@@ -310,7 +324,8 @@ TEST_F(NamesOnDisk, NamesThatCameUpWithAQuestionMarkAreRefusedWithCode123) {
   for (const char* bad : {"\x81", "\x83", "\x88", "\x90", "\x98"}) {
     EXPECT_FALSE(OsSetCurrentDirectory(bad)) << Printable(bad);
     EXPECT_EQ(OsErrorInvalidName, OsGetLastError()) << Printable(bad);
-    EXPECT_EQ(OsInvalidHandle, OsCreateFile((std::string(bad) + ".txt").c_str(), OsGenericRead, OsOpenExisting));
+    EXPECT_EQ(OsInvalidHandle,
+              OsCreateFile((std::string(bad) + ".txt").c_str(), OsGenericRead, OsOpenExisting));
     EXPECT_EQ(OsErrorInvalidName, OsGetLastError()) << Printable(bad);
   }
   OsFindData data;
@@ -319,12 +334,61 @@ TEST_F(NamesOnDisk, NamesThatCameUpWithAQuestionMarkAreRefusedWithCode123) {
   EXPECT_TRUE(fs::is_empty(root_)) << "nothing was made";
 }
 
-TEST_F(NamesOnDisk, CurrentDirectoryComesUpInTheCodePage) {
+TEST_F(NamesOnDisk, CurrentDirectoryComesUpInTheCodePageOrNotAtAll) {
+  char buffer[260];
+  // Where the folder is not what the program would take it for, the call fails:
+  // a cut path or a "\" read as a separator names another folder.
+  auto expectRefused = [&](std::uint32_t code) {
+    std::memset(buffer, 'x', sizeof(buffer));
+    EXPECT_EQ(0u, OsGetCurrentDirectory(sizeof(buffer), buffer));
+    EXPECT_EQ(code, OsGetLastError());
+  };
+  std::string base = fs::canonical(root_).string();
+
   fs::create_directory("\u0161kola");
   fs::current_path("\u0161kola");
-  char buffer[260];
   std::uint32_t length = OsGetCurrentDirectory(sizeof(buffer), buffer);
-  EXPECT_EQ(Printable(fs::canonical(root_).string() + "/\x9Akola"), Printable(std::string(buffer, length)));
+  EXPECT_EQ(Printable(base + "/\x9Akola"), Printable(std::string(buffer, length)));
+  fs::current_path(root_);
+
+  // 255 bytes in the code page are taken, though UTF-8 spends more on them; 256 are not.
+  ASSERT_LT(base.size(), 200u) << "the temp folder is too deep for this test";
+  std::string deep;          // below root_, UTF-8
+  std::string shown = base;  // the whole path in the code page
+  while (shown.size() < 255) {
+    std::size_t letters = std::min<std::size_t>(100, 255 - shown.size() - 1);
+    deep += "/";
+    shown += "/";
+    for (std::size_t i = 0; i < letters; ++i) {
+      deep += "\u00E1";
+      shown += '\xE1';
+    }
+  }
+  fs::create_directories(root_.string() + deep);
+  fs::current_path(root_.string() + deep);
+  length = OsGetCurrentDirectory(sizeof(buffer), buffer);
+  EXPECT_EQ(Printable(shown), Printable(std::string(buffer, length)));
+  fs::current_path(root_);
+  fs::create_directory(root_.string() + deep + "b");
+  fs::current_path(root_.string() + deep + "b");
+  expectRefused(OsErrorFilenameTooLong);
+  fs::current_path(root_);
+
+  for (const char* name : {"a\\b", "..\\.."}) {
+    SCOPED_TRACE(name);
+    fs::create_directory(name);
+    fs::current_path(name);
+    expectRefused(OsErrorInvalidName);
+    fs::current_path(root_);
+  }
+
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(root_ / "gone");
+  std::memset(buffer, 'x', sizeof(buffer));
+  EXPECT_EQ(0u, OsGetCurrentDirectory(sizeof(buffer), buffer));
+  EXPECT_NE(0u, OsGetLastError());
+  fs::current_path(root_);
 }
 
 }  // namespace

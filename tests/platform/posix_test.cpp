@@ -815,19 +815,17 @@ TEST_F(PosixTest, SearchEndsWithCode18AndStaysEnded) {
 
 // ---- Current directory ------------------------------------------------------
 
-TEST_F(PosixTest, CurrentDirectoryDeeperThanTheBufferGivesItsFirstBytes) {
+TEST_F(PosixTest, CurrentDirectoryDeeperThan255BytesIsRefusedNotCut) {
   fs::path deep = root_;
   for (int level = 0; level < 3; ++level) {
     deep /= std::string(100, static_cast<char>('d' + level));
   }
   fs::create_directories(deep);
   fs::current_path(deep);
-  std::string full = fs::current_path().string();
   for (std::uint32_t size : {260u, 100u, 2u}) {
     std::vector<char> buffer(size + 8, '#');
-    std::uint32_t length = OsGetCurrentDirectory(size, buffer.data());
-    EXPECT_EQ(size - 1, length) << "size " << size;
-    EXPECT_EQ(full.substr(0, size - 1), std::string(buffer.data())) << "size " << size;
+    EXPECT_EQ(0u, OsGetCurrentDirectory(size, buffer.data())) << "size " << size;
+    EXPECT_EQ(OsErrorFilenameTooLong, OsGetLastError()) << "size " << size;
     EXPECT_EQ('#', buffer[size]) << "wrote past the buffer of size " << size;
   }
 }
