@@ -1124,6 +1124,7 @@ std::vector<Row> Rows() {
          fs::path cwd = work / std::string(194 - base, 'c') / std::string(200, 'c');
          Put(cwd / "a.txt", Ahoj);
          Trial run = RunIn({}, cwd);
+         run.inChild = RootReadOnly;
          run.console = Banner + Line("Zadana cesta () neexistuje!");
          return run;
        }},
@@ -1139,6 +1140,7 @@ std::vector<Row> Rows() {
          Put(top / "b.txt", Ahoj);
          Put(cwd / "a.txt", Ahoj);
          Trial run = RunIn({}, cwd);
+         run.inChild = RootReadOnly;
          run.console = Banner + Line("Zadana cesta () neexistuje!");
          return run;
        }},
@@ -1150,6 +1152,7 @@ std::vector<Row> Rows() {
          Put(work / "victim/index.htm", "mine");
          Put(work / "q\\..\\victim/a.txt", Ahoj);
          Trial run = RunIn({}, work / "q\\..\\victim");
+         run.inChild = RootReadOnly;
          run.console = Banner + Line("Zadana cesta () neexistuje!");
          return run;
        }},
@@ -1157,6 +1160,7 @@ std::vector<Row> Rows() {
        [](const fs::path& work) {
          Put(work / "home/u/..\\../a.txt", Ahoj);
          Trial run = RunIn({}, work / "home/u/..\\..");
+         run.inChild = RootReadOnly;
          run.console = Banner + Line("Zadana cesta () neexistuje!");
          return run;
        }},
