@@ -15,7 +15,9 @@
 // byte what it was before the run, so a stray write anywhere shows; a file that
 // a link leads to lies in the work folder too.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -24,8 +26,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <grp.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,7 +212,6 @@ void ReaderGone() {
     close(ends[1]);
   }
 }
-
 
 // Standard output becomes a pipe that is full and non-blocking, as a parent that
 // shares a non-blocking descriptor hands it over; its reader starts late, drops
@@ -739,7 +738,8 @@ std::vector<Row> Rows() {
          Put(work / "src/b.txt", "B");
          fs::create_symlink("a.txt", work / "src/b.htm");
          Trial run = RunIn({"src"});
-         run.console = Banner + Processing("a.txt") + Processing("b.txt") + Line("Nelze zalozit soubor src\\b.htm");
+         run.console =
+             Banner + Processing("a.txt") + Processing("b.txt") + Line("Nelze zalozit soubor src\\b.htm");
          run.changes = {{"src/OBRAZKY", Dir},
                         {"src/obrazky", Link("OBRAZKY")},
                         {"src/Obrazky", Link("OBRAZKY")},
@@ -753,7 +753,8 @@ std::vector<Row> Rows() {
          Put(work / "src/b.txt", "B");
          fs::create_hard_link(work / "src/a.txt", work / "src/b.htm");
          Trial run = RunIn({"src"});
-         run.console = Banner + Processing("a.txt") + Processing("b.txt") + Line("Nelze zalozit soubor src\\b.htm");
+         run.console =
+             Banner + Processing("a.txt") + Processing("b.txt") + Line("Nelze zalozit soubor src\\b.htm");
          run.changes = {{"src/OBRAZKY", Dir},
                         {"src/obrazky", Link("OBRAZKY")},
                         {"src/Obrazky", Link("OBRAZKY")},
@@ -823,15 +824,17 @@ std::vector<Row> Rows() {
          fs::create_symlink("a.txt", work / "real/same.txt");
          fs::create_symlink("real", work / "src");  // a folder along the source path
          Trial run = RunIn({"src", "out"});
-         run.console = Banner + Processing("a.txt") + Processing("down.txt") + Processing("same.txt") + Closing;
+         run.console =
+             Banner + Processing("a.txt") + Processing("down.txt") + Processing("same.txt") + Closing;
          run.status = 0;
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a") +
-                                                                            IndexLine("down.htm", "down") +
-                                                                            IndexLine("same.htm", "same"))},
-                                                {"out/a.htm", ArticlePage("a", Ahoj)},
-                                                {"out/down.htm", ArticlePage("down", "Dole")},
-                                                {"out/same.htm", ArticlePage("same", Ahoj)},
-                                                {"out/OBRAZKY/PIC.JPG", Bytes(20, 14)}});
+         run.changes =
+             Merge(PreparedOutput(),
+                   {{"out/index.htm", IndexPage(IndexLine("a.htm", "a") + IndexLine("down.htm", "down") +
+                                                IndexLine("same.htm", "same"))},
+                    {"out/a.htm", ArticlePage("a", Ahoj)},
+                    {"out/down.htm", ArticlePage("down", "Dole")},
+                    {"out/same.htm", ArticlePage("same", Ahoj)},
+                    {"out/OBRAZKY/PIC.JPG", Bytes(20, 14)}});
          return run;
        }},
 
@@ -863,7 +866,8 @@ std::vector<Row> Rows() {
            }
          });
          run.console = Banner + Processing("a.txt") + Line("Soubor src\\a.txt nelze otevrit!");
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}, {"src/a.txt", "<other>"}});
+         run.changes =
+             Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}, {"src/a.txt", "<other>"}});
          return run;
        }},
       {"article_swapped_for_a_fifo",
@@ -877,7 +881,8 @@ std::vector<Row> Rows() {
            fs::rename(temporary, article);
          });
          run.console = Banner + Processing("a.txt") + Line("Soubor src\\a.txt nelze otevrit!");
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}, {"src/a.txt", "<fifo>"}});
+         run.changes =
+             Merge(PreparedOutput(), {{"out/index.htm", WrittenOut(IndexHead())}, {"src/a.txt", "<fifo>"}});
          return run;
        }},
 
@@ -916,9 +921,10 @@ std::vector<Row> Rows() {
          run.inChild = [] { umask(0222); };
          run.console = Banner + Processing("a.b.txt") + Processing("a.txt") + Closing;
          run.status = 0;
-         run.changes = Merge(PreparedOutput(),
-                             {{"out/index.htm", ReadOnly(IndexPage(IndexLine("a.htm", "a") + IndexLine("a.htm", "a")))},
-                              {"out/a.htm", ReadOnly(ArticlePage("a", Ahoj))}});
+         run.changes =
+             Merge(PreparedOutput(),
+                   {{"out/index.htm", ReadOnly(IndexPage(IndexLine("a.htm", "a") + IndexLine("a.htm", "a")))},
+                    {"out/a.htm", ReadOnly(ArticlePage("a", Ahoj))}});
          return run;
        }},
 

@@ -561,10 +561,18 @@ TEST_F(PosixTest, AnOpenFollowsALinkOnlyToAPlaceBelowTheLinksFolder) {
     std::string bytes;  // what the open reads; empty: refused with 5
   };
   const Row rows[] = {
-      {"src\\same.txt", "article"}, {"src\\down.txt", "below"},  {"src\\chain.txt", "article"},
-      {"src\\via\\b.txt", "below"}, {"linked-src\\a.txt", "article"}, {"linked-src\\down.txt", "below"},
-      {"src\\up.txt", ""},          {"src\\absolute.txt", ""},     {"src\\chain-out.txt", ""},
-      {"src\\sub\\back.txt", ""},   {"src\\zero.txt", ""},         {"src\\folder.txt", ""},
+      {"src\\same.txt", "article"},
+      {"src\\down.txt", "below"},
+      {"src\\chain.txt", "article"},
+      {"src\\via\\b.txt", "below"},
+      {"linked-src\\a.txt", "article"},
+      {"linked-src\\down.txt", "below"},
+      {"src\\up.txt", ""},
+      {"src\\absolute.txt", ""},
+      {"src\\chain-out.txt", ""},
+      {"src\\sub\\back.txt", ""},
+      {"src\\zero.txt", ""},
+      {"src\\folder.txt", ""},
   };
   for (const Row& row : rows) {
     for (std::uint32_t access : {OsGenericRead, OsGenericRead | OsGenericWrite}) {
@@ -620,11 +628,11 @@ TEST_F(PosixTest, ACopyCreatesEachFileOnceInARun) {
     std::uint32_t code;  // 0: created
   };
   const Step steps[] = {
-      {"left.jpg", OsCreateAlwaysOnce, 0},   {"left.jpg", OsCreateAlwaysOnce, 80},
-      {"new.jpg", OsCreateAlwaysOnce, 0},    {"new.jpg", OsCreateAlwaysOnce, 80},
-      {"page.htm", OsCreateAlways, 0},       {"page.htm", OsCreateAlways, 0},  // pages are not copies
-      {"page.htm", OsCreateAlwaysOnce, 0},   {"page.htm", OsCreateAlwaysOnce, 80},
-      {"new.jpg", OsCreateAlways, 0},        {"new.jpg", OsOpenExisting, 0},
+      {"left.jpg", OsCreateAlwaysOnce, 0}, {"left.jpg", OsCreateAlwaysOnce, 80},
+      {"new.jpg", OsCreateAlwaysOnce, 0},  {"new.jpg", OsCreateAlwaysOnce, 80},
+      {"page.htm", OsCreateAlways, 0},     {"page.htm", OsCreateAlways, 0},  // pages are not copies
+      {"page.htm", OsCreateAlwaysOnce, 0}, {"page.htm", OsCreateAlwaysOnce, 80},
+      {"new.jpg", OsCreateAlways, 0},      {"new.jpg", OsOpenExisting, 0},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.path) + " disposition " + std::to_string(step.disposition));
@@ -957,7 +965,8 @@ TEST_F(PosixTest, FolderAliasRefusesAnExistingNameThatIsNotTheFolder) {
   ASSERT_TRUE(OsCreateFolderAlias("out\\obrazky", "OBRAZKY"));
   EXPECT_TRUE(OsCreateFolderAlias("out\\obrazky", "OBRAZKY")) << "a second run";
   EXPECT_TRUE(fs::is_empty("out/OBRAZKY"));
-  EXPECT_TRUE(OsCreateFolderAlias("nodir\\obrazky", "OBRAZKY")) << "a missing folder is for the copies to tell";
+  EXPECT_TRUE(OsCreateFolderAlias("nodir\\obrazky", "OBRAZKY"))
+      << "a missing folder is for the copies to tell";
   EXPECT_FALSE(fs::exists(fs::symlink_status("nodir")));
 }
 

@@ -79,8 +79,8 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {},
        "C:\\work",
        "C:\\work",
-       {"pwd", "test C:\\work", "mkdir C:\\work\\OBRAZKY", "inside C:\\work\\OBRAZKY", "alias C:\\work\\obrazky",
-        "alias C:\\work\\Obrazky"}},
+       {"pwd", "test C:\\work", "mkdir C:\\work\\OBRAZKY", "inside C:\\work\\OBRAZKY",
+        "alias C:\\work\\obrazky", "alias C:\\work\\Obrazky"}},
       {"no arguments at a drive root",
        {},
        "C:\\",
@@ -143,8 +143,8 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {"C:\\src"},
        "C:\\src\\",
        "C:\\src\\",
-       {"test C:\\src\\\\", "mkdir C:\\src\\\\\\OBRAZKY", "inside C:\\src\\\\\\OBRAZKY", "alias C:\\src\\\\\\obrazky",
-        "alias C:\\src\\\\\\Obrazky"}},
+       {"test C:\\src\\\\", "mkdir C:\\src\\\\\\OBRAZKY", "inside C:\\src\\\\\\OBRAZKY",
+        "alias C:\\src\\\\\\obrazky", "alias C:\\src\\\\\\Obrazky"}},
       {"a trailing slash is not trimmed",
        {"C:/src/"},
        "C:\\work",
@@ -154,13 +154,36 @@ TEST_F(RunTest, PrepareRunSetsTheDirectoriesInItsOrder) {
        {"test C:\\src\\", "mkdir C:\\src\\\\OBRAZKY", "inside C:\\src\\\\OBRAZKY", "alias C:\\src\\\\obrazky",
         "alias C:\\src\\\\Obrazky"}},
       // An empty folder would list and write at the root of the drive.
-      {"an empty argument stops before anything is made", {""}, "C:\\work", {}, "", "", {},
+      {"an empty argument stops before anything is made",
+       {""},
+       "C:\\work",
+       {},
+       "",
+       "",
+       {},
        "Zadana cesta () neexistuje!\r\n"},
-      {"an empty second argument stops before the output is made", {"C:\\src", ""}, "C:\\work", {"C:\\src"},
-       "", "", {}, "Zadana cesta () neexistuje!\r\n"},
-      {"an empty first argument stops although the second is good", {"", "C:\\out"}, "C:\\work", {}, "", "",
-       {}, "Zadana cesta () neexistuje!\r\n"},
-      {"the root asked for is no empty folder", {"\\"}, "C:\\work", {"\\"}, "", "",
+      {"an empty second argument stops before the output is made",
+       {"C:\\src", ""},
+       "C:\\work",
+       {"C:\\src"},
+       "",
+       "",
+       {},
+       "Zadana cesta () neexistuje!\r\n"},
+      {"an empty first argument stops although the second is good",
+       {"", "C:\\out"},
+       "C:\\work",
+       {},
+       "",
+       "",
+       {},
+       "Zadana cesta () neexistuje!\r\n"},
+      {"the root asked for is no empty folder",
+       {"\\"},
+       "C:\\work",
+       {"\\"},
+       "",
+       "",
        {"test \\", "mkdir \\\\OBRAZKY", "inside \\\\OBRAZKY", "alias \\\\obrazky", "alias \\\\Obrazky"}},
       {"a long argument is cut to 255 bytes, and so is the picture folder's path",
        {longArg},
@@ -225,8 +248,9 @@ TEST_F(RunTest, PictureFolderThatLeadsOutOfTheOutputStopsBeforeItsSpellingsAreMa
   fake::FailCall(Op::FolderStaysInside, 1, 5);
   EXPECT_EQ(1, fake::RunUntilExit([] { PrepareRun(); }));
   EXPECT_EQ(Banner + "Nelze zalozit soubor C:\\src\\\\OBRAZKY\r\n", fake::StdOut()) << "named untrimmed";
-  EXPECT_EQ((std::vector<std::string>{"test C:\\src\\", "mkdir C:\\src\\\\OBRAZKY", "inside C:\\src\\\\OBRAZKY"}),
-            DirectoryTrace());
+  EXPECT_EQ(
+      (std::vector<std::string>{"test C:\\src\\", "mkdir C:\\src\\\\OBRAZKY", "inside C:\\src\\\\OBRAZKY"}),
+      DirectoryTrace());
 }
 
 TEST_F(RunTest, SpellingThatIsAnotherEntryStopsWithItsPath) {
@@ -245,7 +269,8 @@ TEST_F(RunTest, SpellingThatIsAnotherEntryStopsWithItsPath) {
     EXPECT_EQ(1, fake::RunUntilExit([] { PrepareRun(); }));
     EXPECT_EQ(Banner + row.message, fake::StdOut());
     std::vector<std::string> trace = DirectoryTrace();
-    EXPECT_EQ(row.aliases, static_cast<std::size_t>(std::count_if(trace.begin(), trace.end(), [](const std::string& t) {
+    EXPECT_EQ(row.aliases,
+              static_cast<std::size_t>(std::count_if(trace.begin(), trace.end(), [](const std::string& t) {
                 return t.rfind("alias ", 0) == 0;
               })));
   }
@@ -273,16 +298,20 @@ TEST_F(RunTest, RequireDirectoryFailsWithItsLine) {
   const std::vector<Row> rows = {
       {"missing folder", "C:\\nosrc", [] {}, {"test C:\\nosrc"}},
       {"missing parent", "C:\\no\\src", [] {}, {"test C:\\no\\src"}},
-      {"a file, not a folder", "C:\\src\\A.TXT", [] { fake::AddFile("C:\\src\\A.TXT", "text"); },
+      {"a file, not a folder",
+       "C:\\src\\A.TXT",
+       [] { fake::AddFile("C:\\src\\A.TXT", "text"); },
        {"test C:\\src\\A.TXT"}},
-      {"refused", "C:\\locked",
+      {"refused",
+       "C:\\locked",
        [] {
          fake::AddDirectory("C:\\locked");
          fake::FailCall(Op::CanEnterDirectory, 1, 5);
        },
        {"test C:\\locked"}},
       // The pending code is the test's failure; taken first, it cannot swallow the line.
-      {"an error already pending", "C:\\src",
+      {"an error already pending",
+       "C:\\src",
        [] {
          fake::AddDirectory("C:\\src");
          IoError = 31;
