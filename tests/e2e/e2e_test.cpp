@@ -204,7 +204,15 @@ TEST_P(E2e, Run) {
       built != nullptr && !c.locale.empty() && fs::is_directory(fs::path(built) / c.locale)) {
     localePath = built;
   }
-  std::function<void()> inChild = [&c, &localePath] {
+  std::function<void()> inChild = [&c, &localePath, &work] {
+    // A case that fails, as an old build does, may write anywhere (an empty folder
+    // is the root); only the case's own folder may take its writes. A wrapper (Wine
+    // with its prefix, the memory checker with its log) writes elsewhere, so such a
+    // run goes unguarded; the plain run of the same case is guarded.
+    const char* wrapper = std::getenv("TXTSITE_WRAPPER");
+    if (Platform() == "posix" && (wrapper == nullptr || *wrapper == '\0')) {
+      KeepWritesBelow(work);
+    }
     if (!c.locale.empty()) {
       setenv("LANG", c.locale.c_str(), 1);
       setenv("LC_ALL", c.locale.c_str(), 1);

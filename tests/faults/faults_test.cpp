@@ -246,25 +246,6 @@ void NonBlockingFullOutput() {
   close(ends[1]);
 }
 
-// The calling process enters a user and mount namespace of its own, where it may
-// hide folders under an empty tmpfs. False where the machine allows no such thing.
-bool EnterPrivateMounts() {
-  uid_t uid = geteuid();
-  gid_t gid = getegid();
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-    return false;
-  }
-  auto put = [](const char* file, const std::string& text) {
-    std::ofstream out(file);
-    out << text;
-    return static_cast<bool>(out.flush());
-  };
-  put("/proc/self/setgroups", "deny");
-  return put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") &&
-         put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n") &&
-         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
 // Whether a private mount namespace can be had here: tried in a child.
 bool PrivateMountsAvailable() {
   pid_t child = fork();

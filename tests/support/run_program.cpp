@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -120,6 +122,36 @@ ProgramResult Run(const std::vector<std::string>& args, const fs::path& cwd,
 }
 
 }  // namespace
+
+bool EnterPrivateMounts() {
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    return false;
+  }
+  auto put = [](const char* file, const std::string& text) {
+    std::ofstream out(file);
+    out << text;
+    return static_cast<bool>(out.flush());
+  };
+  put("/proc/self/setgroups", "deny");
+  return put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") &&
+         put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n") &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+void KeepWritesBelow(const fs::path& folder) {
+  char here[4096];
+  if (getcwd(here, sizeof(here)) == nullptr || !EnterPrivateMounts() ||
+      mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+    return;
+  }
+  mount(nullptr, "/", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr);
+  // The old current directory still lies on the root mount, now read-only.
+  if (chdir(here) != 0) {
+    _exit(126);
+  }
+}
 
 ProgramResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd,
                          const std::function<void()>& inChild) {

@@ -29,6 +29,17 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesy
 ProgramResult RunProgramOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                                    const std::function<void()>& inChild = nullptr);
 
+// In a child: enters a user and mount namespace of its own, where it may change
+// what it sees mounted. False where the machine allows no such thing.
+bool EnterPrivateMounts();
+
+// In a child: every write outside folder fails from now on (the root mount is
+// read-only, folder is bound onto itself and stays writable), so a run that
+// strays cannot change the machine the tests run on. The current directory is
+// entered again through the new mounts. Where no namespace can be had, nothing
+// changes.
+void KeepWritesBelow(const std::filesystem::path& folder);
+
 // A fresh, empty directory under the system's temp folder, removed by RemoveTree.
 std::filesystem::path MakeTempDir(const std::string& label);
 void RemoveTree(const std::filesystem::path& dir);
