@@ -185,7 +185,7 @@ void ConvertBody() {
       continue;
     }
     switch (currentByte) {
-      case Tab: WriteTextChecked(ArticlePage, "&nbsp;&nbsp;&nbsp;&nbsp;"); break;
+      case Tab: PutText(ArticlePage, "&nbsp;&nbsp;&nbsp;&nbsp;"); break;
       case Cr:
         // A CR right after ">" ends a line whose paragraph a tag has just opened.
         if (previousByte != TagClose) {
@@ -194,7 +194,7 @@ void ConvertBody() {
         }
         break;
       case Space:  // a space after a space: the table passed every other
-        WriteTextChecked(ArticlePage, "&nbsp;");
+        PutText(ArticlePage, "&nbsp;");
         break;
       case TagOpen:
         CloseParagraph(ArticlePage);

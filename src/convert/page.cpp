@@ -16,46 +16,41 @@ Str255 PageNameFor(const Str255& name) {
 void BeginPage(TextStream& stream, const Str255& name, const Str255& title) {
   Str255 path = StrJoin({StrView(OutputDir), "\\", StrView(PageNameFor(name))});
   CreatePageText(path, stream);
-  WriteLineChecked(stream, "<html>");
-  WriteLineChecked(stream, "<head>");
-  WriteLineChecked(stream, " <meta http-equiv=\"Content-Language\" content=\"cs\">");
-  WriteLineChecked(stream, " <meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">");
-  WriteLineChecked(stream, StrView(StrJoin({" <title>", StrView(title), "</title>"})));
-  WriteLineChecked(stream, "</head>");
-  WriteLineChecked(stream,
-                   "<body bgcolor=\"#000000\" text=\"#FFFFFF\" link=\"#0000FF\" vlink=\"#0000CC\" "
-                   "alink=\"#FF0000\">");
-  WriteLineChecked(stream, "<p align=\"center\"><font face=\"Arial Black\" size=\"3\"><u><b><i>");
-  WriteLineChecked(stream, StrView(StrJoin({StrView(title), "</i></u></b></font></p>"})));
+  PutLine(stream, "<html>");
+  PutLine(stream, "<head>");
+  PutLine(stream, " <meta http-equiv=\"Content-Language\" content=\"cs\">");
+  PutLine(stream, " <meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">");
+  PutLine(stream, {" <title>", StrView(title), "</title>"});
+  PutLine(stream, "</head>");
+  PutLine(stream,
+          "<body bgcolor=\"#000000\" text=\"#FFFFFF\" link=\"#0000FF\" vlink=\"#0000CC\" "
+          "alink=\"#FF0000\">");
+  PutLine(stream, "<p align=\"center\"><font face=\"Arial Black\" size=\"3\"><u><b><i>");
+  PutLine(stream, {StrView(title), "</i></u></b></font></p>"});
 }
 
 void EndPage(TextStream& stream) {
-  WriteLineChecked(stream, "</body>");
-  WriteLineChecked(stream, "</html>");
+  PutLine(stream, "</body>");
+  PutLine(stream, "</html>");
   CloseTextChecked(stream);
 }
 
 void OpenParagraph(TextStream& stream) {
-  WriteLineChecked(stream, "<p align=\"justify\"><font face=\"Arial\" size=\"2\">");
+  PutLine(stream, "<p align=\"justify\"><font face=\"Arial\" size=\"2\">");
 }
 
-void CloseParagraph(TextStream& stream) { WriteLineChecked(stream, "</font></p>"); }
+void CloseParagraph(TextStream& stream) { PutLine(stream, "</font></p>"); }
 
 void WritePicture(const Str255& name) {
-  WriteLineChecked(
-      ArticlePage,
-      StrView(StrJoin({"<p align=\"center\"><img border=\"1\" src=\"obrazky/", StrView(name), "\"></p>"})));
+  PutLine(ArticlePage, {"<p align=\"center\"><img border=\"1\" src=\"obrazky/", StrView(name), "\"></p>"});
 }
 
 void WriteAttachmentLink(TextStream& stream, const Str255& target) {
-  WriteTextChecked(
-      stream,
-      StrView(StrJoin({"<a href=\"", StrView(target), "\" target=\"_blank\">", StrView(target), "</a>"})));
+  PutText(stream, {"<a href=\"", StrView(target), "\" target=\"_blank\">", StrView(target), "</a>"});
 }
 
 void WriteIndexEntry(TextStream& stream, const Str255& pageName, const Str255& title) {
-  WriteLineChecked(stream, StrView(StrJoin({"<a href=\"", StrView(pageName), "\" target=\"_self\">",
-                                            StrView(title), "</a><br>"})));
+  PutLine(stream, {"<a href=\"", StrView(pageName), "\" target=\"_self\">", StrView(title), "</a><br>"});
 }
 
 }  // namespace txtsite

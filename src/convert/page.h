@@ -5,8 +5,12 @@
 // and so either succeeds or ends the run. Nothing is escaped.
 #pragma once
 
+#include <initializer_list>
+#include <string_view>
+
 #include "io/str255.h"
 #include "io/text_stream.h"
+#include "run/checked.h"
 
 namespace txtsite {
 
@@ -18,6 +22,31 @@ void BeginPage(TextStream& stream, const Str255& name, const Str255& title);
 
 // Writes "</body>" and "</html>" and closes the stream.
 void EndPage(TextStream& stream);
+
+// WriteLineChecked and WriteTextChecked, of one text or of the pieces joined into
+// one Str255, for the lines and pieces a body writes at every line end, tag and
+// TAB: the common case, text that only joins the buffer, where nothing can fail,
+// is inline.
+inline void PutLine(TextStream& stream, std::string_view text) {
+  if (!TextWriteBuffered(stream, text, true)) {
+    WriteLineChecked(stream, text);
+  }
+}
+inline void PutText(TextStream& stream, std::string_view text) {
+  if (!TextWriteBuffered(stream, text, false)) {
+    WriteTextChecked(stream, text);
+  }
+}
+inline void PutLine(TextStream& stream, std::initializer_list<std::string_view> pieces) {
+  if (!TextWriteBuffered(stream, pieces, true)) {
+    WriteLineChecked(stream, StrView(StrJoin(pieces)));
+  }
+}
+inline void PutText(TextStream& stream, std::initializer_list<std::string_view> pieces) {
+  if (!TextWriteBuffered(stream, pieces, false)) {
+    WriteTextChecked(stream, StrView(StrJoin(pieces)));
+  }
+}
 
 void OpenParagraph(TextStream& stream);
 void CloseParagraph(TextStream& stream);

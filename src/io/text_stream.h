@@ -139,4 +139,60 @@ inline void TextWriteChars(TextStream& stream, const unsigned char* bytes, std::
 // The pieces one after another (each cut to 255 bytes), then the line end.
 void TextWriteLine(TextStream& stream, std::initializer_list<std::string_view> pieces);
 
+// The pages' fixed lines and pieces are written far more often than anything but
+// bytes, nearly always into the room the buffer has left.
+
+// Whether size bytes, and the line end after them where withLineEnd, go into the
+// buffer as TextWrite or TextWriteLine would put them there: at most 255 bytes, no
+// error pending, an Output stream that holds them without a write-out. The line
+// end's array is copied whole, the bytes it does not use falling just past the
+// bytes held, so it may ask for more room than it takes.
+inline bool TextFitsBuffered(const TextStream& stream, std::size_t size, bool withLineEnd) {
+  std::size_t needed = size + (withLineEnd ? sizeof(stream.LineEnd) : 0);
+  return IoError == 0 && stream.Mode == StreamMode::Output && !stream.WriteThrough &&
+         size <= sizeof(Str255::Bytes) && needed <= TextBufferSize - stream.BufPos;
+}
+
+inline void TextAddBuffered(TextStream& stream, std::string_view text) {
+  std::memcpy(stream.Buffer + stream.BufPos, text.data(), text.size());
+  stream.BufPos += text.size();
+}
+
+inline void TextEndLineBuffered(TextStream& stream) {
+  std::memcpy(stream.Buffer + stream.BufPos, stream.LineEnd, sizeof(stream.LineEnd));
+  stream.BufPos += stream.LineEndLength;
+}
+
+// TextWrite, or TextWriteLine where withLineEnd, of text that fits in the buffer:
+// false, with nothing done, where those have to answer.
+inline bool TextWriteBuffered(TextStream& stream, std::string_view text, bool withLineEnd) {
+  if (!TextFitsBuffered(stream, text.size(), withLineEnd)) {
+    return false;
+  }
+  TextAddBuffered(stream, text);
+  if (withLineEnd) {
+    TextEndLineBuffered(stream);
+  }
+  return true;
+}
+
+// The same for the pieces joined into one text.
+inline bool TextWriteBuffered(TextStream& stream, std::initializer_list<std::string_view> pieces,
+                              bool withLineEnd) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) {
+    size += piece.size();
+  }
+  if (!TextFitsBuffered(stream, size, withLineEnd)) {
+    return false;
+  }
+  for (std::string_view piece : pieces) {
+    TextAddBuffered(stream, piece);
+  }
+  if (withLineEnd) {
+    TextEndLineBuffered(stream);
+  }
+  return true;
+}
+
 }  // namespace txtsite

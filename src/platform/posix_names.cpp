@@ -114,6 +114,12 @@ std::int32_t NextUnit(UnitCursor& cursor) {
   if (cursor.left == 0) {
     return -1;
   }
+  // Most names are ASCII: a byte below 128 is its own character.
+  if (unsigned char byte = *cursor.at; byte < 0x80) {
+    ++cursor.at;
+    --cursor.left;
+    return byte >= 'a' && byte <= 'z' ? byte - 32 : byte;
+  }
   std::uint32_t point;
   std::size_t length = DecodeUtf8(cursor.at, cursor.left, point);
   if (length == 0) {
@@ -148,6 +154,11 @@ std::string NameUp(std::string_view utf8) {
   name.reserve(utf8.size());
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   for (std::size_t at = 0; at < utf8.size();) {
+    if (unsigned char byte = bytes[at]; byte >= 0x20 && byte < 0x80) {
+      name += static_cast<char>(byte);  // the common case, an ASCII character shown as it is
+      ++at;
+      continue;
+    }
     std::uint32_t point;
     std::size_t length = DecodeUtf8(bytes + at, utf8.size() - at, point);
     if (length == 0) {
@@ -172,20 +183,27 @@ std::string NameUp(std::string_view utf8) {
 bool PathDown(std::string_view path, std::string& native) {
   native.clear();
   native.reserve(path.size());
-  for (unsigned char byte : path) {
+  // The bytes that stay as they are go on a run at a time.
+  std::size_t runStart = 0;
+  for (std::size_t at = 0; at < path.size(); ++at) {
+    unsigned char byte = static_cast<unsigned char>(path[at]);
+    if (byte < 0x80 && byte != '?' && byte != '*' && byte != '\\') {
+      continue;
+    }
+    native.append(path.data() + runStart, at - runStart);
+    runStart = at + 1;
     if (byte == '?' || byte == '*') {
       return false;
     }
     if (byte == '\\') {
       native += '/';
-    } else if (byte < 0x80) {
-      native += static_cast<char>(byte);
     } else if (std::uint16_t point = Windows1250High[byte - 0x80]; point != 0) {
       AppendUtf8(native, point);
     } else {
       return false;
     }
   }
+  native.append(path.data() + runStart, path.size() - runStart);
   return true;
 }
 
@@ -204,8 +222,24 @@ void ConsoleUp(std::string_view bytes, std::string& utf8) {
 }
 
 bool ListsBefore(const char* a, const char* b) {
-  UnitCursor x{reinterpret_cast<const unsigned char*>(a), std::strlen(a), -1};
-  UnitCursor y{reinterpret_cast<const unsigned char*>(b), std::strlen(b), -1};
+  const unsigned char* atA = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* atB = reinterpret_cast<const unsigned char*>(b);
+  // While both stand on ASCII, each byte is one unit, the byte upper-cased; a
+  // name's closing 0 is below every unit, as its end is.
+  while (*atA < 0x80 && *atB < 0x80) {
+    unsigned char ua = *atA >= 'a' && *atA <= 'z' ? *atA - 32 : *atA;
+    unsigned char ub = *atB >= 'a' && *atB <= 'z' ? *atB - 32 : *atB;
+    if (ua != ub) {
+      return ua < ub;
+    }
+    if (ua == 0) {
+      return std::strcmp(a, b) < 0;
+    }
+    ++atA;
+    ++atB;
+  }
+  UnitCursor x{atA, std::strlen(reinterpret_cast<const char*>(atA)), -1};
+  UnitCursor y{atB, std::strlen(reinterpret_cast<const char*>(atB)), -1};
   for (;;) {
     std::int32_t ux = NextUnit(x);
     std::int32_t uy = NextUnit(y);

@@ -218,6 +218,12 @@ TEST(Names, ListingOrderIsNtfsOrder) {
       {"\uFF3C", "\xFF"},            // a byte that is no UTF-8 counts as U+FFFD
       {"\U00010428", "\U00010401"},  // a Deseret small letter upper-cases to U+10400
       {"\u00DF", "\u1E9E"},          // sharp s has no simple upper case: U+00DF before U+1E9E
+      // The same after a stretch of ASCII the two names share
+      {"x", "x\u00E1"},                // the end of one name where the other goes on past ASCII
+      {"x\u00E1.txt", "x\u00C4.txt"},  // U+00C1 before U+00C4 after a shared "x"
+      {"_\u00C1", "_\xFF"},            // U+00C1 before the U+FFFD of a byte that is no UTF-8
+      {"A\u00E1", "a\u00E1"},          // equal once upper-cased: the whole names' raw bytes decide
+      {"Ab\u00E1", "aB\u00C1"},
   };
   for (const Row& row : rows) {
     EXPECT_TRUE(ListsBefore(row.first.c_str(), row.second.c_str()))
