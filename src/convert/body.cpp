@@ -51,15 +51,19 @@ std::size_t FirstMarkedLane(const std::uint64_t (&halves)[2]) {
   return half * 8 + static_cast<std::size_t>(bit) / 8;
 }
 
-// Marks the lanes whose byte would not go to the page as it is; before holds, lane
-// by lane, the byte read just before.
+// Marks the lanes whose byte might not go to the page as it is, a few more than
+// do: every control byte, "<", and a space after a space; before holds, lane by
+// lane, the byte read just before. One compare for the control bytes stands for
+// four, and the table settles the few marked that pass.
 auto StopLanes(const unsigned char* here, const unsigned char* before) {
   Lanes bytes;
   Lanes previous;
   std::memcpy(&bytes, here, sizeof bytes);
   std::memcpy(&previous, before, sizeof previous);
-  return (bytes == Tab) | (bytes == Lf) | (bytes == Cr) | (bytes == EndOfTextByte) |
-         (bytes == TagOpen) | ((bytes == Space) & (previous == Space));
+  constexpr unsigned char LastControl = 31;
+  static_assert(Tab <= LastControl && Lf <= LastControl && Cr <= LastControl &&
+                EndOfTextByte <= LastControl);
+  return (bytes <= LastControl) | (bytes == TagOpen) | ((bytes == Space) & (previous == Space));
 }
 
 // How many of the bytes, read one by one from here, would each go to the page as
@@ -77,20 +81,38 @@ std::size_t PlainRunLength(const unsigned char* bytes, std::size_t count, bool a
     }
     return length;
   }
-  for (;;) {
-    // The last sixteen bytes are taken whole; those of them already passed pass again.
-    std::size_t start = count - length >= sizeof(Lanes) ? length : count - sizeof(Lanes);
-    auto stops = StopLanes(bytes + start, bytes + start - 1);
+  while (length + sizeof(Lanes) <= count) {
+    auto stops = StopLanes(bytes + length, bytes + length - 1);
     std::uint64_t halves[2];
     std::memcpy(halves, &stops, sizeof halves);
-    if ((halves[0] | halves[1]) != 0) {
-      return start + FirstMarkedLane(halves);
+    if ((halves[0] | halves[1]) == 0) {
+      length += sizeof(Lanes);
+      continue;
     }
-    length = start + sizeof(Lanes);
-    if (length == count) {
+    length += FirstMarkedLane(halves);
+    if (!PassesThrough[bytes[length - 1] == Space][bytes[length]]) {
       return length;
     }
+    ++length;  // a control byte that passes
   }
+  // The last sixteen bytes are taken whole, leaving out the lanes already passed.
+  constexpr Lanes LaneIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const std::size_t start = count - sizeof(Lanes);
+  while (length < count) {
+    auto stops = StopLanes(bytes + start, bytes + start - 1) &
+                 (LaneIndex >= static_cast<unsigned char>(length - start));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &stops, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) {
+      return count;
+    }
+    length = start + FirstMarkedLane(halves);
+    if (!PassesThrough[bytes[length - 1] == Space][bytes[length]]) {
+      return length;
+    }
+    ++length;
+  }
+  return length;
 }
 
 // How many of the bytes a tag collects before its ">" or a byte 26.
