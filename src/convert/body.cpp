@@ -172,7 +172,10 @@ void ConvertBody() {
     // The bytes already in the article's buffer that need no decision of their own
     // go on in one step: text to the page as the single-byte writes would take it,
     // a tag's name into the tag buffer. Only the last of them matters to the step
-    // after, as the byte before it.
+    // after, as the byte before it. A byte that ends such a run inside the buffer
+    // is the next byte, known already to need its decision.
+    previousByte = currentByte;
+    bool decided = false;
     std::size_t available = TextBufferedCount(ArticleSource);
     if (available > 0) {
       const unsigned char* run = TextBufferedBytes(ArticleSource);
@@ -185,11 +188,17 @@ void ConvertBody() {
         } else {
           WriteCharsChecked(ArticlePage, run, length);
         }
-        currentByte = run[length - 1];
+        previousByte = run[length - 1];
+      }
+      if (length < available) {
+        currentByte = run[length];
+        TextTakeBuffered(ArticleSource, 1);
+        decided = true;
       }
     }
-    previousByte = currentByte;
-    currentByte = ReadCharChecked(ArticleSource);
+    if (!decided) {
+      currentByte = ReadCharChecked(ArticleSource);
+    }
     if (inTag) {
       if (currentByte == TagClose) {
         FinishTag(tagBuffer);
@@ -202,7 +211,7 @@ void ConvertBody() {
     }
     // One table look-up, with no branch on the space itself, keeps prose on a path
     // the processor predicts; the switch below settles the bytes it stops.
-    if (PassesThrough[previousByte == Space][currentByte]) {
+    if (!decided && PassesThrough[previousByte == Space][currentByte]) {
       WriteCharChecked(ArticlePage, currentByte);
       continue;
     }
@@ -213,6 +222,11 @@ void ConvertBody() {
         if (previousByte != TagClose) {
           CloseParagraph(ArticlePage);
           OpenParagraph(ArticlePage);
+        }
+        // The LF of a CR LF does nothing but stand as the byte before the next.
+        if (TextBufferedCount(ArticleSource) > 0 && *TextBufferedBytes(ArticleSource) == Lf) {
+          TextTakeBuffered(ArticleSource, 1);
+          currentByte = Lf;
         }
         break;
       case Space:  // a space after a space: the table passed every other

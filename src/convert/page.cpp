@@ -35,12 +35,6 @@ void EndPage(TextStream& stream) {
   CloseTextChecked(stream);
 }
 
-void OpenParagraph(TextStream& stream) {
-  PutLine(stream, "<p align=\"justify\"><font face=\"Arial\" size=\"2\">");
-}
-
-void CloseParagraph(TextStream& stream) { PutLine(stream, "</font></p>"); }
-
 void WritePicture(const Str255& name) {
   PutLine(ArticlePage, {"<p align=\"center\"><img border=\"1\" src=\"obrazky/", StrView(name), "\"></p>"});
 }

@@ -48,8 +48,10 @@ inline void PutText(TextStream& stream, std::initializer_list<std::string_view> 
   }
 }
 
-void OpenParagraph(TextStream& stream);
-void CloseParagraph(TextStream& stream);
+inline void OpenParagraph(TextStream& stream) {
+  PutLine(stream, "<p align=\"justify\"><font face=\"Arial\" size=\"2\">");
+}
+inline void CloseParagraph(TextStream& stream) { PutLine(stream, "</font></p>"); }
 
 // The centred picture line, always to ArticlePage.
 void WritePicture(const Str255& name);
