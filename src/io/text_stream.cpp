@@ -97,11 +97,34 @@ unsigned char NextByte(const TextStream& stream) { return stream.Buffer[stream.B
 
 bool AtStop(TextStream& stream) { return !HasData(stream) || NextByte(stream) == EndOfText; }
 
+// How many of the count bytes come before the first that is stop, all where none is.
+std::size_t ShortOf(const unsigned char* bytes, std::size_t count, unsigned char stop) {
+  const void* found = std::memchr(bytes, stop, count);
+  return found == nullptr ? count
+                          : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+}
+
 void SkipLineEnd(TextStream& stream) {
   if (AtStop(stream)) {
     return;
   }
   for (;;) {
+    // The buffered bytes before the next CR, LF or byte 26 are passed at once: the
+    // check after each would only refill where the buffer runs out. A byte 26 is
+    // never the first of them, that check having just looked at it.
+    std::size_t available = stream.BufEnd - stream.BufPos;
+    const unsigned char* bytes = stream.Buffer + stream.BufPos;
+    std::size_t passed = ShortOf(bytes, ShortOf(bytes, ShortOf(bytes, available, 13), 10), EndOfText);
+    stream.BufPos += passed;
+    if (passed == available) {
+      if (AtStop(stream)) {
+        return;
+      }
+      continue;
+    }
+    if (bytes[passed] == EndOfText) {
+      return;
+    }
     unsigned char byte = stream.Buffer[stream.BufPos++];
     if (byte == 10) {
       return;
@@ -226,10 +249,8 @@ Str255 TextReadLine(TextStream& stream) {
     std::size_t available = stream.BufEnd - stream.BufPos;
     std::size_t limit = available < room ? available : room;
     const unsigned char* bytes = stream.Buffer + stream.BufPos;
-    std::size_t taken = 0;
-    while (taken < limit && bytes[taken] != 13 && bytes[taken] != 10) {
-      ++taken;
-    }
+    std::size_t taken = ShortOf(bytes, limit, 13);
+    taken = ShortOf(bytes, taken, 10);
     std::memcpy(line.Bytes + line.Length, bytes, taken);
     line.Length = static_cast<std::uint8_t>(line.Length + taken);
     stream.BufPos += taken;

@@ -109,6 +109,17 @@ TEST_F(TextStreamTest, ReadsLinesAsTheLineEndRulesSay) {
        Bytes(200, 'a') + "\r\n" + Bytes(53, 'b') + "\r\nB",
        {Bytes(200, 'a'), Bytes(53, 'b'), "B"},
        ""},
+      {"tail skipped over several refills", Bytes(900, 'x') + "\nZ", {Bytes(255, 'x'), "Z"}, ""},
+      {"CR ending the second refill of a skipped tail",
+       Bytes(511, 'x') + "\r\nB",
+       {Bytes(255, 'x'), "B"},
+       ""},
+      {"byte 26 two refills into a skipped tail",
+       Bytes(600, 'x') + "\x1A"
+                         "T\r\n",
+       {Bytes(255, 'x')},
+       "\x1A"
+       "T\r\n"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
