@@ -27,8 +27,8 @@ inline constexpr BinaryFile ClosedBinaryFile = {platform::OsInvalidHandle, Binar
 void BinaryOpenRead(BinaryFile& file, const Str255& path);
 
 // As BinaryOpenRead, but makes the file or empties an existing one. A file that
-// this run already made or emptied is refused and left whole: one copy must not
-// replace another.
+// an earlier BinaryCreate of this run made or emptied is refused and left whole:
+// one copy must not replace another.
 void BinaryCreate(BinaryFile& file, const Str255& path);
 
 // Bytes read into buffer (fewer than count is no error; 0 at the end).

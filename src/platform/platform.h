@@ -149,7 +149,8 @@ std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer);
 bool OsCreateFolderAlias(const char* linkPath, const char* target);
 
 // False (code 5) when path is a symbolic link that, fully resolved, leads out of
-// the folder holding it (or nowhere); true for anything else. Windows: true,
+// the folder holding it, or is dangling and would lead out once its target
+// exists; true for anything else. Windows: true,
 // since no links are made or followed there.
 bool OsFolderStaysInside(const char* path);
 
