@@ -61,9 +61,9 @@ struct Case {
 };
 
 // What a case may hold, as the header above lists it.
-const std::vector<std::string> kEntries = {"case", "input", "expected", "stdout"};
-const std::vector<std::string> kKeys = {"args", "status", "cwd", "only", "locale", "terminal"};
-const std::vector<std::string> kPlatforms = {"posix", "windows"};
+const std::vector<std::string> Entries = {"case", "input", "expected", "stdout"};
+const std::vector<std::string> Keys = {"args", "status", "cwd", "only", "locale", "terminal"};
+const std::vector<std::string> Platforms = {"posix", "windows"};
 
 bool Among(const std::vector<std::string>& known, const std::string& word) {
   return std::find(known.begin(), known.end(), word) != known.end();
@@ -90,8 +90,8 @@ Case ReadCase(const fs::path& dir) {
   auto refuse = [&c](const std::string& mistake) { c.mistakes.push_back(mistake); };
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string entryName = entry.path().filename().string();
-    if (!Among(kEntries, entryName)) {
-      refuse(where + "/" + entryName + ": not an entry of a case " + Listed(kEntries));
+    if (!Among(Entries, entryName)) {
+      refuse(where + "/" + entryName + ": not an entry of a case " + Listed(Entries));
     }
   }
   if (!fs::exists(dir / "stdout")) {
@@ -126,8 +126,8 @@ Case ReadCase(const fs::path& dir) {
     std::string key = line.substr(0, colon);
     std::string value = line.substr(colon + 1);
     value.erase(0, value.find_first_not_of(' '));
-    if (!Among(kKeys, key)) {
-      refuse(at + "unknown key " + Listed(kKeys) + ": \"" + line + "\"");
+    if (!Among(Keys, key)) {
+      refuse(at + "unknown key " + Listed(Keys) + ": \"" + line + "\"");
     } else if (!seen.insert(key).second) {
       refuse(at + "key " + key + " given twice: \"" + line + "\"");
     } else if (key == "args") {
@@ -144,8 +144,8 @@ Case ReadCase(const fs::path& dir) {
     } else if (key == "cwd") {
       c.cwd = value;
     } else if (key == "only") {
-      if (!Among(kPlatforms, value)) {
-        refuse(at + "only: names no platform " + Listed(kPlatforms) + ": \"" + line + "\"");
+      if (!Among(Platforms, value)) {
+        refuse(at + "only: names no platform " + Listed(Platforms) + ": \"" + line + "\"");
       }
       c.only = value;
     } else if (key == "locale") {
@@ -190,7 +190,7 @@ TEST_P(E2e, Run) {
   if (!c.mistakes.empty()) {
     return;
   }
-  ASSERT_TRUE(Among(kPlatforms, Platform())) << "TXTSITE_PLATFORM names no platform: " << Platform();
+  ASSERT_TRUE(Among(Platforms, Platform())) << "TXTSITE_PLATFORM names no platform: " << Platform();
   if (!c.only.empty() && c.only != Platform()) {
     GTEST_SKIP() << "only on " << c.only;
   }

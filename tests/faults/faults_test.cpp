@@ -267,8 +267,10 @@ void ClosedStandardOutputWithoutDevNull() {
 
 // For the rows whose fault would make the program write at the root of the file
 // system: in a namespace of its own the child sees the root mount read-only, so a
-// regression fails its writes instead of filling the machine's root. Where no
-// namespace can be had the row still runs, unguarded.
+// regression fails its writes instead of filling the machine's root. Unlike
+// KeepWritesBelow, nothing stays writable: these rows must write nothing, and some
+// run outside the work folder. Where no namespace can be had the row still runs,
+// unguarded.
 void RootReadOnly() {
   if (!EnterPrivateMounts()) {
     return;

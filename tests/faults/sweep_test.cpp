@@ -58,6 +58,8 @@ struct Scene {
   bool outputApart;         // a second argument: the pages go to "out", which exists
 };
 
+void PrintTo(const Scene& scene, std::ostream* os) { *os << scene.name; }
+
 const Scene Scenes[] = {
     {"two_folders", "txtsite src out", "C:\\web", true},
     {"pages_beside_the_articles", "txtsite src", "C:\\web", false},
@@ -124,6 +126,8 @@ std::string OpName(Op op) {
     case Op::IsStandardHandle: return "IsStandardHandle";
     case Op::GetStdOutput: return "GetStdOutput";
     case Op::CreateFolderAlias: return "CreateFolderAlias";
+    case Op::CanEnterDirectory: return "CanEnterDirectory";
+    case Op::FolderStaysInside: return "FolderStaysInside";
     default: return "operation " + std::to_string(static_cast<int>(op));
   }
 }
@@ -239,9 +243,9 @@ const Swallow* SwallowOf(const Scene& scene, const Fault& fault) {
 }
 
 // What went against the rules in one run with a fault at call `at`, in the words
-// of a failure message; empty when the run ended as it must. consoleBefore is
-// what the clean run had shown before that call; shortBy is what the fault let
-// through of a console write it cut.
+// of a failure message; empty when the run ended as it must. shown is what the
+// clean run had shown on the console before that call; stop receives the message
+// line the run ended with.
 std::string Verdict(const Swallow* swallow, const std::vector<std::string>& names, std::size_t at,
                     const Outcome& run, const std::string& shown, std::string* stop) {
   std::vector<std::string> runNames = Names(run.calls);
