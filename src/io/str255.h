@@ -13,7 +13,8 @@ struct Str255 {
 };
 
 // The 255-byte cut: assigning or appending keeps the first 255 bytes and drops
-// the rest without notice. Nothing else in the system counts bytes for it.
+// the rest without notice. Only the start of a source walk also counts bytes,
+// to refuse a wildcard that would be cut.
 void StrAssign(Str255& str, std::string_view text);
 void StrAppend(Str255& str, std::string_view text);
 

@@ -18,6 +18,8 @@ void StopIfFailed(std::initializer_list<std::string_view> message) {
   }
 }
 
+void StopPathMissing(std::string_view path) { StopWithMessage({"Zadana cesta (", path, ") neexistuje!"}); }
+
 namespace {
 
 constexpr std::string_view WriteFailed = "Chyba pri zapisu HTML souboru!";
@@ -26,14 +28,14 @@ constexpr std::string_view WriteFailed = "Chyba pri zapisu HTML souboru!";
 
 void StartSourceWalk(std::string_view wildcard) {
   if (SourceDir.Length + wildcard.size() > sizeof(SourceDir.Bytes)) {
-    StopWithMessage({"Zadana cesta (", StrView(SourceDir), ") neexistuje!"});
+    StopPathMissing(StrView(SourceDir));
   }
   FindFirstEntry(StrJoin({StrView(SourceDir), wildcard}), AttrArchive, Search);
 }
 
 void RequireWalkEnded() {
   if (SearchStatus != static_cast<std::int16_t>(platform::OsErrorNoMoreFiles)) {
-    StopWithMessage({"Zadana cesta (", StrView(SourceDir), ") neexistuje!"});
+    StopPathMissing(StrView(SourceDir));
   }
 }
 

@@ -1,6 +1,7 @@
-// Checked file operations: each runs one text-stream operation, takes the pending
-// error at once, and on a failure prints its one Czech line and stops the run.
-// A caller never sees a failure: a checked operation succeeds or does not return.
+// Checked file operations: each runs one text-stream operation (or starts or ends
+// a walk of the source folder), takes the pending error at once, and on a failure
+// prints its one Czech line and stops the run. A caller never sees a failure: a
+// checked operation succeeds or does not return. The stops themselves are here too.
 #pragma once
 
 #include <initializer_list>
@@ -18,6 +19,10 @@ namespace txtsite {
 // Takes the pending error; where there was one, stops with the message. The code
 // is taken before the line is written, or the pending error would swallow it.
 void StopIfFailed(std::initializer_list<std::string_view> message);
+
+// "Zadana cesta (" + path + ") neexistuje!": a folder the run cannot use, because
+// it is missing, cannot be listed, or its path leaves no room for a wildcard.
+[[noreturn]] void StopPathMissing(std::string_view path);
 
 // "Soubor " + path + " nelze otevrit!"
 void OpenSourceText(const Str255& path, TextStream& stream);

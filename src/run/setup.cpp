@@ -42,7 +42,7 @@ void PrepareRun() {
   // An empty folder would list and write at the root: an unset variable in a
   // script, or a current directory that is gone, must not publish "/" into itself.
   if (SourceDir.Length == 0 || OutputDir.Length == 0) {
-    StopWithMessage({"Zadana cesta () neexistuje!"});
+    StopPathMissing("");
   }
   if (Arguments.Count >= 2) {
     MakeDirQuiet(OutputDir);
@@ -79,7 +79,7 @@ void MakeDirQuiet(const Str255& path) {
 void RequireDirectory(const Str255& path) {
   TestDirectory(path);
   if (TakeIoError() != 0) {
-    StopWithMessage({"Zadana cesta (", StrView(path), ") neexistuje!"});
+    StopPathMissing(StrView(path));
   }
 }
 

@@ -99,6 +99,14 @@ TEST_F(CheckedTest, EachFailureWritesItsLineAndStopsWithStatus1) {
          fake::ShortWrite(1, 10);
        },
        [](CheckedTest& t) { WriteCharChecked(t.page, 'c'); }, "Chyba pri zapisu HTML souboru!\r\n"},
+      {"run of chars whose write-out fails",
+       [](CheckedTest& t) {
+         t.CreatePage();
+         TextWrite(t.page, Bytes(255, 'a'));
+         fake::ShortWrite(1, 10);
+       },
+       [](CheckedTest& t) { WriteCharsChecked(t.page, reinterpret_cast<const unsigned char*>("cd"), 2); },
+       "Chyba pri zapisu HTML souboru!\r\n"},
       {"char write on an article", [](CheckedTest& t) { t.OpenArticle("text"); },
        [](CheckedTest& t) { WriteCharChecked(t.article, 'c'); }, "Chyba pri zapisu HTML souboru!\r\n"},
       {"text write on a closed stream", [](CheckedTest&) {},
