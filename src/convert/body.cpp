@@ -210,7 +210,8 @@ void ConvertBody() {
       continue;
     }
     // One table look-up, with no branch on the space itself, keeps prose on a path
-    // the processor predicts; the switch below settles the bytes it stops.
+    // the processor predicts; the switch below settles the bytes it stops. A byte
+    // that ended a run is already known not to pass, so it skips the look-up.
     if (!decided && PassesThrough[previousByte == Space][currentByte]) {
       WriteCharChecked(ArticlePage, currentByte);
       continue;
