@@ -90,11 +90,14 @@ void MakeDirectory(const Str255& path) {
   }
 }
 
-void ChangeDirectory(const Str255& path) {
+namespace {
+
+// A missing folder is a path not found, whatever the system says of its last part.
+void FolderStep(const Str255& path, bool (*step)(const char*)) {
   if (path.Length == 0 || IoError != 0) {
     return;
   }
-  if (!OsSetCurrentDirectory(OsPathOf(path).Text)) {
+  if (!step(OsPathOf(path).Text)) {
     RecordPlatformFailure();
     if (IoError == OsErrorFileNotFound) {
       IoError = OsErrorPathNotFound;
@@ -102,17 +105,11 @@ void ChangeDirectory(const Str255& path) {
   }
 }
 
-void TestDirectory(const Str255& path) {
-  if (path.Length == 0 || IoError != 0) {
-    return;
-  }
-  if (!OsCanEnterDirectory(OsPathOf(path).Text)) {
-    RecordPlatformFailure();
-    if (IoError == OsErrorFileNotFound) {
-      IoError = OsErrorPathNotFound;
-    }
-  }
-}
+}  // namespace
+
+void ChangeDirectory(const Str255& path) { FolderStep(path, platform::OsSetCurrentDirectory); }
+
+void TestDirectory(const Str255& path) { FolderStep(path, platform::OsCanEnterDirectory); }
 
 Str255 CurrentDirectory() {
   char buffer[260];
