@@ -384,10 +384,6 @@ struct Search {
   std::uint32_t endCode;              // what the step after the last entry fails with
 };
 
-unsigned char UpperByte(unsigned char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32) : byte;
-}
-
 // The wildcard part of a pattern, matched as Windows matches long names: "*" is
 // any run, "?" any one byte, letters in either case, and "*.*" matches every name.
 bool WildcardMatches(const char* wild, const char* name) {
@@ -411,7 +407,7 @@ bool WildcardMatches(const char* wild, const char* name) {
     return false;
   }
   if (*wild != '?' &&
-      UpperByte(static_cast<unsigned char>(*wild)) != UpperByte(static_cast<unsigned char>(*name))) {
+      UpperAscii(static_cast<unsigned char>(*wild)) != UpperAscii(static_cast<unsigned char>(*name))) {
     return false;
   }
   return WildcardMatches(wild + 1, name + 1);

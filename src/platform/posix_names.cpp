@@ -118,7 +118,7 @@ std::int32_t NextUnit(UnitCursor& cursor) {
   if (unsigned char byte = *cursor.at; byte < 0x80) {
     ++cursor.at;
     --cursor.left;
-    return byte >= 'a' && byte <= 'z' ? byte - 32 : byte;
+    return static_cast<std::int32_t>(UpperAscii(byte));
   }
   std::uint32_t point;
   std::size_t length = DecodeUtf8(cursor.at, cursor.left, point);
@@ -141,7 +141,7 @@ std::int32_t NextUnit(UnitCursor& cursor) {
 
 std::uint32_t SimpleUpperOf(std::uint32_t point) {
   if (point < 0x80) {
-    return point >= 'a' && point <= 'z' ? point - 32 : point;
+    return UpperAscii(point);
   }
   const auto* end = SimpleUpper + SimpleUpperCount;
   const auto* found =
@@ -227,8 +227,8 @@ bool ListsBefore(const char* a, const char* b) {
   // While both stand on ASCII, each byte is one unit, the byte upper-cased; a
   // name's closing 0 is below every unit, as its end is.
   while (*atA < 0x80 && *atB < 0x80) {
-    unsigned char ua = *atA >= 'a' && *atA <= 'z' ? *atA - 32 : *atA;
-    unsigned char ub = *atB >= 'a' && *atB <= 'z' ? *atB - 32 : *atB;
+    std::uint32_t ua = UpperAscii(*atA);
+    std::uint32_t ub = UpperAscii(*atB);
     if (ua != ub) {
       return ua < ub;
     }

@@ -29,6 +29,9 @@ void ConsoleUp(std::string_view bytes, std::string& utf8);
 // one to one, as UTF-16 code units; ties by the raw bytes.
 bool ListsBefore(const char* a, const char* b);
 
+// An ASCII letter in upper case; any other byte or character as it is.
+constexpr std::uint32_t UpperAscii(std::uint32_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
 // Unicode's simple upper case of a character (itself where it has none).
 std::uint32_t SimpleUpperOf(std::uint32_t point);
 

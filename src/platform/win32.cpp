@@ -150,14 +150,28 @@ bool OsFindClose(OsHandle search) { return FindClose(NativeHandle(search)) ? tru
 
 bool OsCreateDirectory(const char* path) { return CreateDirectoryA(path, nullptr) ? true : Failed(); }
 
+namespace {
+
+// Given the length a first GetCurrentDirectoryA answered into whole, asks again
+// with room enough until the answer fits, since the directory may change between
+// the calls. The length, or 0 when a call failed.
+DWORD AskUntilItFits(std::vector<char>& whole, DWORD length) {
+  while (length >= whole.size()) {
+    whole.resize(length + 1);
+    length = GetCurrentDirectoryA(static_cast<DWORD>(whole.size()), whole.data());
+    if (length == 0) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
 bool OsCanEnterDirectory(const char* path) {
   // The folder to come back to, whole: a cut path would lead elsewhere.
   std::vector<char> here(MAX_PATH + 1);
-  DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(here.size()), here.data());
-  while (length >= here.size()) {
-    here.resize(length + 1);
-    length = GetCurrentDirectoryA(static_cast<DWORD>(here.size()), here.data());
-  }
+  DWORD length = AskUntilItFits(here, GetCurrentDirectoryA(static_cast<DWORD>(here.size()), here.data()));
   if (length == 0) {
     return Failed();
   }
@@ -185,13 +199,10 @@ std::uint32_t OsGetCurrentDirectory(std::uint32_t size, char* buffer) {
   // but the seam promises the directory's first size - 1 bytes. The directory may
   // change between the calls, so ask until the answer fits.
   std::vector<char> whole;
-  while (length >= whole.size()) {
-    whole.resize(length + 1);
-    length = GetCurrentDirectoryA(static_cast<DWORD>(whole.size()), whole.data());
-    if (length == 0) {
-      Failed();
-      return 0;
-    }
+  length = AskUntilItFits(whole, length);
+  if (length == 0) {
+    Failed();
+    return 0;
   }
   if (size == 0) {
     return 0;
