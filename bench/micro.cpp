@@ -3,11 +3,20 @@
 // Each benchmark reads a temporary file of corpus prose from start to end and
 // reports time_per_byte (and time_per_line for the line reader), so the figures
 // can be set beside the floor's cost of 2 system calls per 256 bytes.
+//
+// The converter is also timed with its reads and writes kept from the system:
+// this program defines read(2) and write(2) itself, which the POSIX backend linked
+// into it calls in place of the C library's. For the one article and the one page
+// a benchmark names, read copies from the sample in memory and write only counts
+// the bytes; every other descriptor goes to the system as before. The opens,
+// locks and closes stay real, so what is left is the converter and the streams.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +26,37 @@
 #include "corpus.h"
 #include "io/text_stream.h"
 #include "platform/platform.h"
+
+// The article a memory benchmark reads from memory, and the page whose bytes it
+// only counts; -1 where none.
+struct MemoryArticle {
+  int descriptor = -1;
+  const char* bytes = nullptr;
+  std::size_t size = 0;
+  std::size_t position = 0;
+};
+MemoryArticle MemorySource;
+int MemoryPage = -1;
+std::size_t MemoryPageBytes = 0;
+
+extern "C" ssize_t read(int descriptor, void* buffer, size_t count) {
+  if (descriptor != MemorySource.descriptor) {
+    return syscall(SYS_read, descriptor, buffer, count);
+  }
+  std::size_t left = MemorySource.size - MemorySource.position;
+  std::size_t taken = count < left ? count : left;
+  std::memcpy(buffer, MemorySource.bytes + MemorySource.position, taken);
+  MemorySource.position += taken;
+  return static_cast<ssize_t>(taken);
+}
+
+extern "C" ssize_t write(int descriptor, const void* buffer, size_t count) {
+  if (descriptor != MemoryPage) {
+    return syscall(SYS_write, descriptor, buffer, count);
+  }
+  MemoryPageBytes += count;
+  return static_cast<ssize_t>(count);
+}
 
 namespace {
 
@@ -99,6 +139,39 @@ void BM_ConvertBody(benchmark::State& state, const std::string& bytes) {
   ReportPerByte(state, bytes.size());
 }
 
+// ConvertBody as above, with the article read from memory and the page's bytes
+// only counted: the converter's own time per byte. The page must come out as
+// large as the one the real files get, or the reads and writes were not served.
+void BM_ConvertBodyInMemory(benchmark::State& state, const std::string& bytes) {
+  fs::path source = WriteSample("memory.txt", bytes);
+  fs::path page = SampleFolder() / "memory.htm";
+  txtsite::Str255 sourcePath = PathText(source);
+  txtsite::Str255 pagePath = PathText(page);
+  txtsite::TextOpenRead(txtsite::ArticleSource, sourcePath);
+  txtsite::TextCreate(txtsite::ArticlePage, pagePath);
+  txtsite::ConvertBody();
+  txtsite::TextClose(txtsite::ArticleSource);
+  RequireNoError(state);
+  const std::uintmax_t realPage = fs::file_size(page);
+  for (auto _ : state) {
+    txtsite::TextOpenRead(txtsite::ArticleSource, sourcePath);
+    txtsite::TextCreate(txtsite::ArticlePage, pagePath);
+    MemorySource = {static_cast<int>(txtsite::ArticleSource.Handle), bytes.data(), bytes.size(), 0};
+    MemoryPage = static_cast<int>(txtsite::ArticlePage.Handle);
+    MemoryPageBytes = 0;
+    txtsite::ConvertBody();  // closes the page
+    MemoryPage = -1;
+    txtsite::TextClose(txtsite::ArticleSource);
+    MemorySource = MemoryArticle();
+    RequireNoError(state);
+    if (MemoryPageBytes != realPage) {
+      state.SkipWithError("the page from memory differs in size from the real one");
+      break;
+    }
+  }
+  ReportPerByte(state, bytes.size());
+}
+
 void BM_TextReadChar(benchmark::State& state) {
   std::string bytes = ProseBytes();
   txtsite::Str255 path = PathText(WriteSample("chars.txt", bytes));
@@ -167,6 +240,9 @@ void BM_Floor256(benchmark::State& state) {
 // Plain letters with no markup: the fixed cost of one byte through the converter.
 BENCHMARK_CAPTURE(BM_ConvertBody, letters, std::string(SampleBytes, 'a'))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertBody, prose, ProseBytes())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertBodyInMemory, letters, std::string(SampleBytes, 'a'))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertBodyInMemory, prose, ProseBytes())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextReadChar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextReadLine)->Unit(benchmark::kMillisecond);
