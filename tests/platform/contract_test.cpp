@@ -25,7 +25,28 @@ using namespace platform;
 
 const std::string Skip = "skip: ";
 
-std::string Failed() { return "fails " + std::to_string(OsGetLastError()); }
+// Each row runs twice, and before every call that may fail the last-error code is
+// left at a value that differs between the two runs and from the code just seen.
+// A call that fails without setting its own code then answers differently in the
+// two runs, so it cannot pass on a code left over from the scene or an earlier step.
+bool SecondRun = false;
+
+// Leaves a last-error code other than the one given: 2, 183 or 3, set through the
+// seam by calls that fail and change nothing.
+void PrimeLastErrorAwayFrom(std::uint32_t seen) {
+  std::uint32_t code = !SecondRun ? (seen == 2 ? 183 : 2) : (seen == 3 ? 183 : 3);
+  if (code == 183) {
+    OsCreateDirectory(".");
+  } else {
+    OsCreateFile(code == 2 ? "no-such-file" : "no-such-folder\\no-such-file", OsGenericRead, OsOpenExisting);
+  }
+}
+
+std::string Failed() {
+  std::uint32_t code = OsGetLastError();
+  PrimeLastErrorAwayFrom(code);
+  return "fails " + std::to_string(code);
+}
 
 // "opens" (and closes the handle again) or "fails N".
 std::string TryOpen(const std::string& path, std::uint32_t access, std::uint32_t disposition) {
@@ -494,15 +515,23 @@ class SeamContract : public testing::TestWithParam<Row> {
 
 TEST_P(SeamContract, Holds) {
   const Row& row = GetParam();
-  std::string got = row.act();
-  if (got.rfind(Skip, 0) == 0) {
-    GTEST_SKIP() << got.substr(Skip.size());
-  }
   Platform platform = BackendPlatform();
   const std::string& want = platform == Platform::Posix && !row.posix.empty() ? row.posix
                             : platform == Platform::Wine && !row.wine.empty() ? row.wine
                                                                               : row.want;
-  EXPECT_EQ(want, got) << row.name;
+  for (bool second : {false, true}) {
+    if (second) {
+      Clear();
+      Fresh();
+    }
+    SecondRun = second;
+    PrimeLastErrorAwayFrom(0);
+    std::string got = row.act();
+    if (got.rfind(Skip, 0) == 0) {
+      GTEST_SKIP() << got.substr(Skip.size());
+    }
+    EXPECT_EQ(want, got) << row.name << (second ? ", second run" : ", first run");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SeamContract, testing::ValuesIn(Rows()),
