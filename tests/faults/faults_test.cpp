@@ -94,27 +94,8 @@ Tree Merge(Tree base, const Tree& more) {
 
 // ---- Pages and console lines, composed from the page rules ---------------------
 
-std::string Cut(std::string text) {
-  if (text.size() > 255) {
-    text.resize(255);
-  }
-  return text;
-}
-
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-std::string ArticlePage(const std::string& title, const std::string& body) {
-  return Header(title) + ParagraphOpen + body + ParagraphClose + PageEnd;
-}
-
-std::string IndexLine(const std::string& page, const std::string& title) {
-  return Line(Cut(R"(<a href=")" + page + R"(" target="_self">)" + title + "</a><br>"));
-}
-
-// What the index holds before its first article line.
-std::string IndexHead() { return Header("Seznam Clanku") + ParagraphOpen; }
-
-std::string IndexPage(const std::string& lines) { return IndexHead() + lines + ParagraphClose + PageEnd; }
 
 // What a page written line by line has passed to its file when the run stops:
 // its 256-byte buffer goes out only when one more byte finds it full.
@@ -396,8 +377,8 @@ std::vector<Row> Rows() {
          run.changes = Merge(
              PreparedOutput(),
              {{"out/index.htm", WrittenOut(IndexHead() + IndexLine("a.htm", "a") + IndexLine("b.htm", "b"))},
-              {"out/a.htm", ArticlePage("a", Ahoj)},
-              {"out/b.htm", ArticlePage("b", std::string(2000, 'x')).substr(0, 1000)}});
+              {"out/a.htm", OneParagraphPage("a", Ahoj)},
+              {"out/b.htm", OneParagraphPage("b", std::string(2000, 'x')).substr(0, 1000)}});
          return run;
        }},
       {"first_write_out_reaches_size_limit",
@@ -416,7 +397,7 @@ std::vector<Row> Rows() {
          // The index's last piece goes out only when it is closed.
          run.inChild = FileSizeLimit(300);
          run.console = Banner + Line("Soubor nelze zavrit!");
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage("").substr(0, 300)}});
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith("").substr(0, 300)}});
          return run;
        }},
       {"picture_copy_reaches_size_limit",
@@ -427,8 +408,8 @@ std::vector<Row> Rows() {
          Trial run = RunIn({"src", "out"});
          run.inChild = FileSizeLimit(3000);
          run.console = Banner + Processing("a.txt") + Line("Chyba pri kopirovani souboru SRC\\PIC.JPG");
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
-                                                {"out/a.htm", ArticlePage("a", Ahoj)},
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", OneParagraphPage("a", Ahoj)},
                                                 {"out/OBRAZKY/A.PNG", Bytes(100, 1)},
                                                 {"out/OBRAZKY/PIC.JPG", Bytes(5000, 2).substr(0, 3000)}});
          return run;
@@ -481,7 +462,7 @@ std::vector<Row> Rows() {
          // No checked operation follows the closing lines, so the run ends well.
          run.status = 0;
          run.changes = Merge(PreparedOutput(),
-                             {{"out/index.htm", IndexPage("")}, {"out/OBRAZKY/PIC.JPG", Bytes(10, 3)}});
+                             {{"out/index.htm", IndexWith("")}, {"out/OBRAZKY/PIC.JPG", Bytes(10, 3)}});
          return run;
        }},
       {"reader_gone_output_folder_present",
@@ -560,7 +541,7 @@ std::vector<Row> Rows() {
          PutReadOnly(work / "out/OBRAZKY/PIC.JPG", "old");
          Trial run = RunIn({"src", "out"});
          run.console = Banner + Line("Nelze zalozit soubor out\\OBRAZKY\\PIC.JPG");
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")}});
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith("")}});
          return run;
        }},
       {"read_only_sources",
@@ -570,8 +551,8 @@ std::vector<Row> Rows() {
          PutReadOnly(work / "src/pic.jpg", Bytes(10, 5));
          Trial run = RunIn({"src", "out"});
          run.console = Banner + Processing("a.txt") + Line("Nelze otevrit soubor SRC\\PIC.JPG");
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
-                                                {"out/a.htm", ArticlePage("a", Ahoj)}});
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", OneParagraphPage("a", Ahoj)}});
          return run;
        }},
 
@@ -603,8 +584,8 @@ std::vector<Row> Rows() {
          Trial run = RunIn({"src", "out"});
          run.held = {Hold(work / "src/pic.jpg")};
          run.console = Banner + Processing("a.txt") + Line("Nelze otevrit soubor SRC\\PIC.JPG");
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
-                                                {"out/a.htm", ArticlePage("a", Ahoj)}});
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", OneParagraphPage("a", Ahoj)}});
          return run;
        }},
 
@@ -631,9 +612,9 @@ std::vector<Row> Rows() {
          run.status = 0;
          run.changes =
              Merge(PreparedOutput(),
-                   {{"out/index.htm", IndexPage(IndexLine("a.htm", "a") + IndexLine("link.htm", "link"))},
-                    {"out/a.htm", ArticlePage("a", Ahoj)},
-                    {"out/link.htm", ArticlePage("link", Ahoj)},
+                   {{"out/index.htm", IndexWith(IndexLine("a.htm", "a") + IndexLine("link.htm", "link"))},
+                    {"out/a.htm", OneParagraphPage("a", Ahoj)},
+                    {"out/link.htm", OneParagraphPage("link", Ahoj)},
                     {"out/OBRAZKY/ALIAS.JPG", Bytes(300, 7)},
                     {"out/OBRAZKY/REAL.JPG", Bytes(300, 7)}});
          return run;
@@ -648,8 +629,8 @@ std::vector<Row> Rows() {
          Trial run = RunIn({"src", "out"});
          run.console = Banner + Processing("a.txt") + Closing;
          run.status = 0;
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
-                                                {"out/a.htm", ArticlePage("a", Ahoj)}});
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", OneParagraphPage("a", Ahoj)}});
          return run;
        }},
 
@@ -726,7 +707,7 @@ std::vector<Row> Rows() {
          run.changes = {{"src/OBRAZKY", Dir},
                         {"src/obrazky", Link("OBRAZKY")},
                         {"src/Obrazky", Link("OBRAZKY")},
-                        {"src/a.htm", ArticlePage("a", "only copy")},
+                        {"src/a.htm", OneParagraphPage("a", "only copy")},
                         {"src/index.htm", WrittenOut(IndexHead() + IndexLine("a.htm", "a"))}};
          return run;
        }},
@@ -741,7 +722,7 @@ std::vector<Row> Rows() {
          run.changes = {{"src/OBRAZKY", Dir},
                         {"src/obrazky", Link("OBRAZKY")},
                         {"src/Obrazky", Link("OBRAZKY")},
-                        {"src/a.htm", ArticlePage("a", "only copy")},
+                        {"src/a.htm", OneParagraphPage("a", "only copy")},
                         {"src/index.htm", WrittenOut(IndexHead() + IndexLine("a.htm", "a"))}};
          return run;
        }},
@@ -783,8 +764,8 @@ std::vector<Row> Rows() {
          fs::create_symlink("../private/id_rsa", work / "src/photo.jpg");
          Trial run = RunIn({"src", "out"});
          run.console = Banner + Processing("a.txt") + Line("Nelze otevrit soubor SRC\\PHOTO.JPG");
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
-                                                {"out/a.htm", ArticlePage("a", Ahoj)}});
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", OneParagraphPage("a", Ahoj)}});
          return run;
        }},
       {"picture_link_to_an_absolute_path_outside",
@@ -794,7 +775,7 @@ std::vector<Row> Rows() {
          fs::create_symlink(work / "private/id_rsa", work / "src/photo.jpg");
          Trial run = RunIn({"src", "out"});
          run.console = Banner + Line("Nelze otevrit soubor SRC\\PHOTO.JPG");
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")}});
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith("")}});
          return run;
        }},
       {"links_inside_the_folder_keep_working",
@@ -812,11 +793,11 @@ std::vector<Row> Rows() {
          run.status = 0;
          run.changes =
              Merge(PreparedOutput(),
-                   {{"out/index.htm", IndexPage(IndexLine("a.htm", "a") + IndexLine("down.htm", "down") +
+                   {{"out/index.htm", IndexWith(IndexLine("a.htm", "a") + IndexLine("down.htm", "down") +
                                                 IndexLine("same.htm", "same"))},
-                    {"out/a.htm", ArticlePage("a", Ahoj)},
-                    {"out/down.htm", ArticlePage("down", "Dole")},
-                    {"out/same.htm", ArticlePage("same", Ahoj)},
+                    {"out/a.htm", OneParagraphPage("a", Ahoj)},
+                    {"out/down.htm", OneParagraphPage("down", "Dole")},
+                    {"out/same.htm", OneParagraphPage("same", Ahoj)},
                     {"out/OBRAZKY/PIC.JPG", Bytes(20, 14)}});
          return run;
        }},
@@ -877,8 +858,8 @@ std::vector<Row> Rows() {
          run.inChild = NonBlockingFullOutput;
          run.console = Banner + Processing("a.txt") + Closing;
          run.status = 0;
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
-                                                {"out/a.htm", ArticlePage("a", Ahoj)}});
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", OneParagraphPage("a", Ahoj)}});
          return run;
        }},
       {"closed_stdout_without_dev_null",
@@ -906,8 +887,8 @@ std::vector<Row> Rows() {
          run.status = 0;
          run.changes =
              Merge(PreparedOutput(),
-                   {{"out/index.htm", ReadOnly(IndexPage(IndexLine("a.htm", "a") + IndexLine("a.htm", "a")))},
-                    {"out/a.htm", ReadOnly(ArticlePage("a", Ahoj))}});
+                   {{"out/index.htm", ReadOnly(IndexWith(IndexLine("a.htm", "a") + IndexLine("a.htm", "a")))},
+                    {"out/a.htm", ReadOnly(OneParagraphPage("a", Ahoj))}});
          return run;
        }},
 
@@ -963,7 +944,7 @@ std::vector<Row> Rows() {
          run.status = 0;
          run.changes = {{"recv/obrazky", Link("OBRAZKY")},
                         {"recv/Obrazky", Link("OBRAZKY")},
-                        {"recv/index.htm", IndexPage("")},
+                        {"recv/index.htm", IndexWith("")},
                         {"recv/pics/FOTO.JPG", Bytes(10, 18)}};
          return run;
        }},
@@ -978,7 +959,7 @@ std::vector<Row> Rows() {
          run.console = Banner + Line("Nelze zalozit soubor recv\\OBRAZKY\\FOTO.JPG");
          run.changes = {{"recv/obrazky", Link("OBRAZKY")},
                         {"recv/Obrazky", Link("OBRAZKY")},
-                        {"recv/index.htm", IndexPage("")}};
+                        {"recv/index.htm", IndexWith("")}};
          return run;
        }},
       {"picture_folder_link_leading_nowhere_outside",
@@ -999,7 +980,7 @@ std::vector<Row> Rows() {
          // Listed "Foto.jpg" first (ties go by the bytes); its copy stays whole.
          run.console = Banner + Line("Nelze zalozit soubor out\\OBRAZKY\\FOTO.JPG");
          run.changes =
-             Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")}, {"out/OBRAZKY/FOTO.JPG", "capital"}});
+             Merge(PreparedOutput(), {{"out/index.htm", IndexWith("")}, {"out/OBRAZKY/FOTO.JPG", "capital"}});
          return run;
        }},
       {"pictures_differing_only_in_case_over_an_earlier_copy",
@@ -1010,7 +991,7 @@ std::vector<Row> Rows() {
          Trial run = RunIn({"src", "out"});
          run.console = Banner + Line("Nelze zalozit soubor out\\OBRAZKY\\FOTO.JPG");
          run.changes =
-             Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")}, {"out/OBRAZKY/FOTO.JPG", "capital"}});
+             Merge(PreparedOutput(), {{"out/index.htm", IndexWith("")}, {"out/OBRAZKY/FOTO.JPG", "capital"}});
          return run;
        }},
       {"jpg_beside_jpeg",
@@ -1020,7 +1001,7 @@ std::vector<Row> Rows() {
          Trial run = RunIn({"src", "out"});
          run.console = Banner + Closing;
          run.status = 0;
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")},
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith("")},
                                                 {"out/OBRAZKY/FOTO.JPG", "jpg"},
                                                 {"out/OBRAZKY/FOTO.JPEG", "jpeg"}});
          return run;
@@ -1043,7 +1024,7 @@ std::vector<Row> Rows() {
          Put(work / "src" / (std::string(251, 'p') + ".jpg"), Bytes(10, 10));
          Trial run = RunIn({"src", "out"});
          run.console = Banner + Line("Nelze otevrit soubor SRC\\" + std::string(251, 'P'));
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage("")}});
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith("")}});
          return run;
        }},
       {"longest_names_that_fit",
@@ -1056,8 +1037,8 @@ std::vector<Row> Rows() {
          run.status = 0;
          // The page and the article fit their 255-byte paths; the lines that
          // show the name lose their tails, and so does the copy's name.
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine(stem + ".htm", stem))},
-                                                {"out/" + stem + ".htm", ArticlePage(stem, Ahoj)},
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith(IndexLine(stem + ".htm", stem))},
+                                                {"out/" + stem + ".htm", OneParagraphPage(stem, Ahoj)},
                                                 {"out/OBRAZKY/" + std::string(243, 'Q'), Bytes(50, 11)}});
          return run;
        }},
@@ -1084,8 +1065,8 @@ std::vector<Row> Rows() {
          // "\*.TXT" still fits; the picture walk's "\*.*" does too.
          run.console = Banner + Processing("a.txt") + Closing;
          run.status = 0;
-         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexPage(IndexLine("a.htm", "a"))},
-                                                {"out/a.htm", ArticlePage("a", Ahoj)},
+         run.changes = Merge(PreparedOutput(), {{"out/index.htm", IndexWith(IndexLine("a.htm", "a"))},
+                                                {"out/a.htm", OneParagraphPage("a", Ahoj)},
                                                 {"out/OBRAZKY/B.TX", "Bod"}});
          return run;
        }},
@@ -1166,8 +1147,8 @@ std::vector<Row> Rows() {
          for (const auto& [path, entry] : PreparedOutput()) {
            run.changes["a\\b/" + path] = entry;
          }
-         run.changes["a\\b/out/a.htm"] = ArticlePage("a", Ahoj);
-         run.changes["a\\b/out/index.htm"] = IndexPage(IndexLine("a.htm", "a"));
+         run.changes["a\\b/out/a.htm"] = OneParagraphPage("a", Ahoj);
+         run.changes["a\\b/out/index.htm"] = IndexWith(IndexLine("a.htm", "a"));
          return run;
        }},
       {"current_directory_named_with_control_characters",
@@ -1189,8 +1170,8 @@ std::vector<Row> Rows() {
          run.changes = {{"v\u00FDlety/OBRAZKY", Dir},
                         {"v\u00FDlety/obrazky", Link("OBRAZKY")},
                         {"v\u00FDlety/Obrazky", Link("OBRAZKY")},
-                        {"v\u00FDlety/a.htm", ArticlePage("a", Ahoj)},
-                        {"v\u00FDlety/index.htm", IndexPage(IndexLine("a.htm", "a"))}};
+                        {"v\u00FDlety/a.htm", OneParagraphPage("a", Ahoj)},
+                        {"v\u00FDlety/index.htm", IndexWith(IndexLine("a.htm", "a"))}};
          return run;
        }},
   };

@@ -58,10 +58,6 @@ std::string PictureLine(const std::string& name) {
   return "<p align=\"center\"><img border=\"1\" src=\"obrazky/" + name + "\"></p>\r\n";
 }
 
-std::string IndexLine(const std::string& page, const std::string& title) {
-  return "<a href=\"" + page + "\" target=\"_self\">" + title + "</a><br>\r\n";
-}
-
 std::string Console(const std::vector<std::string>& articleFiles) {
   std::string console = Banner;
   for (const std::string& file : articleFiles) {
@@ -266,7 +262,7 @@ TEST(Scale, TwentyThousandArticles) {
   EXPECT_EQ("", run.result.err);
 
   std::vector<std::string> files;
-  std::string index = Header("Seznam Clanku") + ParagraphOpen;
+  std::string index = IndexHead();
   std::set<std::string> outputNames = {"index.htm", "OBRAZKY", "obrazky", "Obrazky"};
   for (const SmallArticle& a : articles) {
     files.push_back(a.file);
@@ -342,7 +338,7 @@ std::string WriteHugeSource(const fs::path& source, std::int64_t units, std::int
 }
 
 std::string HugeIndex() {
-  std::string index = Header("Seznam Clanku") + ParagraphOpen;
+  std::string index = IndexHead();
   for (int k = 0; k < HugeArticleCount; ++k) {
     index += IndexLine("Velky" + std::to_string(k) + ".htm", "Velky clanek " + std::to_string(k));
   }

@@ -37,6 +37,20 @@ inline std::string Header(const std::string& title) {
                     (title + "</i></u></b></font></p>").substr(0, 255));
 }
 
+// An article page whose body is one paragraph: the bytes between its opening and
+// closing paragraph lines.
+inline std::string OneParagraphPage(const std::string& title, const std::string& body) {
+  return Header(title) + ParagraphOpen + body + ParagraphClose + PageEnd;
+}
+
+// The index: what it holds before its first article line, one article line (cut
+// to 255 bytes as every composed line is), and the whole page around its lines.
+inline std::string IndexHead() { return Header("Seznam Clanku") + ParagraphOpen; }
+inline std::string IndexLine(const std::string& page, const std::string& title) {
+  return ("<a href=\"" + page + "\" target=\"_self\">" + title + "</a><br>").substr(0, 255) + Crlf;
+}
+inline std::string IndexWith(const std::string& lines) { return IndexHead() + lines + ParagraphClose + PageEnd; }
+
 // The transcript of a run: the banner, one line per article, the closing lines.
 inline const std::string Banner = "\r\nPrevodnik TXT do HTML - vytvareni clanku\r\n\r\n";
 inline std::string Processing(const std::string& name) { return "Zpracovava se soubor: " + name + Crlf; }

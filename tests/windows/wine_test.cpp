@@ -106,23 +106,13 @@ void SetAttribute(const fs::path& dir, const std::string& mark, const std::vecto
 
 // ---- Expected console and pages ----------------------------------------------
 
-// The nine header lines and the opening paragraph line.
-std::string PageHead(const std::string& title) { return Header(title) + ParagraphOpen; }
-
-// The closing paragraph line and the page end.
-const std::string PageTail = ParagraphClose + PageEnd;
-
-// An article page whose body is one paragraph of plain text without line ends.
-std::string ArticlePage(const std::string& title, const std::string& text) {
-  return PageHead(title) + text + PageTail;
-}
-
-std::string IndexPage(const std::vector<std::pair<std::string, std::string>>& pagesAndTitles) {
-  std::string page = PageHead("Seznam Clanku");
+// The index of these pages, each with its title.
+std::string IndexOf(const std::vector<std::pair<std::string, std::string>>& pagesAndTitles) {
+  std::string lines;
   for (const auto& [pageName, title] : pagesAndTitles) {
-    page += "<a href=\"" + pageName + "\" target=\"_self\">" + title + "</a><br>\r\n";
+    lines += IndexLine(pageName, title);
   }
-  return page + PageTail;
+  return IndexWith(lines);
 }
 
 // A stop leaves in a page only what its 256-byte buffer had already written out.
@@ -184,8 +174,8 @@ TEST_F(Attributes, HiddenAndSystemFilesAreSkippedReadOnlyOnesAreNot) {
               {"src/skryta.gif", "GIF"},
               {"src/systemova.png", "PNG"},
               {"out", "<dir>"},
-              {"out/Clanek.htm", ArticlePage("Nadpis", "Ahoj")},
-              {"out/index.htm", IndexPage({{"Clanek.htm", "Nadpis"}})},
+              {"out/Clanek.htm", OneParagraphPage("Nadpis", "Ahoj")},
+              {"out/index.htm", IndexOf({{"Clanek.htm", "Nadpis"}})},
               {"out/OBRAZKY", "<dir>"},
               {"out/OBRAZKY/FOTO.JPG", "JPEG"}},
              work);
@@ -204,8 +194,8 @@ TEST_F(Attributes, ReadOnlyPictureStopsTheCopy) {
               {"src/Clanek.txt", TitledArticle},
               {"src/obrazek.jpg", "JPEG"},
               {"out", "<dir>"},
-              {"out/Clanek.htm", ArticlePage("Nadpis", "Ahoj")},
-              {"out/index.htm", IndexPage({{"Clanek.htm", "Nadpis"}})},
+              {"out/Clanek.htm", OneParagraphPage("Nadpis", "Ahoj")},
+              {"out/index.htm", IndexOf({{"Clanek.htm", "Nadpis"}})},
               {"out/OBRAZKY", "<dir>"}},
              work);
 }
@@ -242,8 +232,8 @@ std::vector<DriveRootCase> DriveRootCases() {
                     {},
                     Processing("a.txt") + Closing,
                     0,
-                    {{"a.htm", ArticlePage("Nadpis", "Ahoj")},
-                     {"index.htm", IndexPage({{"a.htm", "Nadpis"}})},
+                    {{"a.htm", OneParagraphPage("Nadpis", "Ahoj")},
+                     {"index.htm", IndexOf({{"a.htm", "Nadpis"}})},
                      {"OBRAZKY", "<dir>"},
                      {"OBRAZKY/PIC.JPG", "JPEG"}}},
       DriveRootCase{"source_dir_in_a_message",
@@ -251,8 +241,8 @@ std::vector<DriveRootCase> DriveRootCases() {
                     {"ro.jpg"},
                     Processing("a.txt") + "Nelze otevrit soubor T:\\RO.JPG\r\n",
                     1,
-                    {{"a.htm", ArticlePage("Nadpis", "Ahoj")},
-                     {"index.htm", IndexPage({{"a.htm", "Nadpis"}})},
+                    {{"a.htm", OneParagraphPage("Nadpis", "Ahoj")},
+                     {"index.htm", IndexOf({{"a.htm", "Nadpis"}})},
                      {"OBRAZKY", "<dir>"}}},
       // The article's page is the open index page under another spelling.
       DriveRootCase{"output_dir_in_a_message",
@@ -260,7 +250,7 @@ std::vector<DriveRootCase> DriveRootCases() {
                     {},
                     Processing("Index.txt") + "Nelze zalozit soubor T:\\Index.htm\r\n",
                     1,
-                    {{"index.htm", WrittenOutBeforeStop(PageHead("Seznam Clanku"))}, {"OBRAZKY", "<dir>"}}},
+                    {{"index.htm", WrittenOutBeforeStop(IndexHead())}, {"OBRAZKY", "<dir>"}}},
   };
 }
 
@@ -346,8 +336,8 @@ TEST_F(ProgramCommandLine, QuotedFolderWithBlankAndFinalBackslash) {
   ExpectTree({{"My Articles", "<dir>"},
               {"My Articles/a.txt", TitledArticle},
               {"My Articles/ro.jpg", "JPEG"},
-              {"My Articles/a.htm", ArticlePage("Nadpis", "Ahoj")},
-              {"My Articles/index.htm", IndexPage({{"a.htm", "Nadpis"}})},
+              {"My Articles/a.htm", OneParagraphPage("Nadpis", "Ahoj")},
+              {"My Articles/index.htm", IndexOf({{"a.htm", "Nadpis"}})},
               {"My Articles/OBRAZKY", "<dir>"}},
              work);
 }
