@@ -144,8 +144,8 @@ std::uint32_t SimpleUpperOf(std::uint32_t point) {
     return UpperAscii(point);
   }
   const auto* end = SimpleUpper + SimpleUpperCount;
-  const auto* found =
-      std::lower_bound(SimpleUpper, end, point, [](const std::uint32_t(&pair)[2], std::uint32_t p) { return pair[0] < p; });
+  const auto* found = std::lower_bound(
+      SimpleUpper, end, point, [](const std::uint32_t(&pair)[2], std::uint32_t p) { return pair[0] < p; });
   return found != end && (*found)[0] == point ? (*found)[1] : point;
 }
 

@@ -96,7 +96,6 @@ Tree Merge(Tree base, const Tree& more) {
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-
 // What a page written line by line has passed to its file when the run stops:
 // its 256-byte buffer goes out only when one more byte finds it full.
 std::string WrittenOut(const std::string& held) {

@@ -99,10 +99,12 @@ TEST_F(TextStreamTest, ReadsLinesAsTheLineEndRulesSay) {
        Bytes(255, 'a') + "\r\nB",
        {Bytes(255, 'a'), "B"},
        ""},
-      {"line across a refill", Bytes(200, 'a') + "\r\n" + Bytes(100, 'b') + "\r\nC",
+      {"line across a refill",
+       Bytes(200, 'a') + "\r\n" + Bytes(100, 'b') + "\r\nC",
        {Bytes(200, 'a'), Bytes(100, 'b'), "C"},
        ""},
-      {"line across a refill cut to 255", Bytes(100, 'a') + "\r\n" + Bytes(400, 'b') + "\r\nC",
+      {"line across a refill cut to 255",
+       Bytes(100, 'a') + "\r\n" + Bytes(400, 'b') + "\r\nC",
        {Bytes(100, 'a'), Bytes(255, 'b'), "C"},
        ""},
       {"CR ending one refill, LF starting the next",
@@ -269,9 +271,12 @@ TEST_F(TextStreamTest, RunOfBytesIsWrittenAsThatManySingleBytes) {
   };
   const std::vector<Fault> faults = {
       {"no fault", [](const char*) {}},
-      {"first write-out fails", [](const char* page) { fake::FailCall(Op::WriteFile, 1, 29, fake::Repeat::Once, page); }},
-      {"second write-out fails", [](const char* page) { fake::FailCall(Op::WriteFile, 2, 112, fake::Repeat::Once, page); }},
-      {"first write-out is short", [](const char* page) { fake::ShortWrite(1, 100, fake::Repeat::Once, page); }},
+      {"first write-out fails",
+       [](const char* page) { fake::FailCall(Op::WriteFile, 1, 29, fake::Repeat::Once, page); }},
+      {"second write-out fails",
+       [](const char* page) { fake::FailCall(Op::WriteFile, 2, 112, fake::Repeat::Once, page); }},
+      {"first write-out is short",
+       [](const char* page) { fake::ShortWrite(1, 100, fake::Repeat::Once, page); }},
   };
   auto write = [](bool asRun, bool device, std::size_t held, std::size_t count, const Fault& fault) {
     fake::Reset();

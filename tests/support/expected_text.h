@@ -49,7 +49,9 @@ inline std::string IndexHead() { return Header("Seznam Clanku") + ParagraphOpen;
 inline std::string IndexLine(const std::string& page, const std::string& title) {
   return ("<a href=\"" + page + "\" target=\"_self\">" + title + "</a><br>").substr(0, 255) + Crlf;
 }
-inline std::string IndexWith(const std::string& lines) { return IndexHead() + lines + ParagraphClose + PageEnd; }
+inline std::string IndexWith(const std::string& lines) {
+  return IndexHead() + lines + ParagraphClose + PageEnd;
+}
 
 // The transcript of a run: the banner, one line per article, the closing lines.
 inline const std::string Banner = "\r\nPrevodnik TXT do HTML - vytvareni clanku\r\n\r\n";
