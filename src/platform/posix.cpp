@@ -313,42 +313,65 @@ bool OsReadFile(OsHandle handle, void* buffer, std::uint32_t count, std::uint32_
   return true;
 }
 
-bool OsWriteFile(OsHandle handle, const void* buffer, std::uint32_t count, std::uint32_t* done) {
-  // WriteFile on a disk writes all or fails; write(2) may stop short, so go on
-  // until everything is written or the system refuses.
-  *done = 0;
-  const char* bytes = static_cast<const char*>(buffer);
-  std::uint32_t total = count;
-  std::string utf8;
-  if (IsTerminalConsole(handle)) {
-    ConsoleUp(std::string_view(bytes, count), utf8);
-    bytes = utf8.data();
-    total = static_cast<std::uint32_t>(utf8.size());
+namespace {
+
+// After a write that failed: true where it is to be made again, as for an
+// interrupt; else the failure is recorded. Out of line, as it is rare.
+[[gnu::noinline, gnu::cold]] bool WriteGoesOn(OsHandle handle) {
+  if (errno == EINTR) {
+    return true;
   }
+  // A standard output handed over non-blocking (by a parent that shares it)
+  // waits for its reader, as WriteFile on a pipe waits.
+  if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    pollfd ready{Descriptor(handle), POLLOUT, 0};
+    if (poll(&ready, 1, -1) >= 0 || errno == EINTR) {
+      return true;
+    }
+  }
+  return Fail(errno, std::string());
+}
+
+// WriteFile on a disk writes all or fails; write(2) may stop short, so go on
+// until everything is written or the system refuses. Even an empty write is
+// made, as WriteFile makes it.
+inline bool WriteWhole(OsHandle handle, const char* bytes, std::uint32_t total) {
   std::uint32_t written = 0;
   do {
     ssize_t put = write(Descriptor(handle), bytes + written, total - written);
     if (put < 0) {
-      if (errno == EINTR) {
-        continue;
+      if (!WriteGoesOn(handle)) {
+        return false;
       }
-      // A standard output handed over non-blocking (by a parent that shares it)
-      // waits for its reader, as WriteFile on a pipe waits.
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        pollfd ready{Descriptor(handle), POLLOUT, 0};
-        if (poll(&ready, 1, -1) >= 0 || errno == EINTR) {
-          continue;
-        }
-      }
-      return Fail(errno, std::string());
+      continue;
     }
     if (put == 0 && total > 0) {
       return FailWith(OsErrorDiskFull);
     }
     written += static_cast<std::uint32_t>(put);
   } while (written < total);
-  *done = count;
   return true;
+}
+
+// Console text on its way to a terminal, converted to UTF-8. Out of line, so
+// that the page writes, by far the most, build no string.
+[[gnu::noinline]] bool WriteTerminalText(OsHandle handle, const char* bytes, std::uint32_t count) {
+  std::string utf8;
+  ConsoleUp(std::string_view(bytes, count), utf8);
+  return WriteWhole(handle, utf8.data(), static_cast<std::uint32_t>(utf8.size()));
+}
+
+}  // namespace
+
+bool OsWriteFile(OsHandle handle, const void* buffer, std::uint32_t count, std::uint32_t* done) {
+  *done = 0;
+  const char* bytes = static_cast<const char*>(buffer);
+  bool ok =
+      IsTerminalConsole(handle) ? WriteTerminalText(handle, bytes, count) : WriteWhole(handle, bytes, count);
+  if (ok) {
+    *done = count;
+  }
+  return ok;
 }
 
 bool OsCloseHandle(OsHandle handle) {
