@@ -31,11 +31,46 @@ Str255 StrJoin(std::initializer_list<std::string_view> pieces) {
 
 std::string_view StrView(const Str255& str) { return std::string_view(str.Bytes, str.Length); }
 
+namespace {
+
+// Eight bytes at once: each of "a" to "z" loses its 32, every other byte stays.
+// Each byte's low seven bits are compared by adding to them, which cannot carry
+// into the next byte; the top bit keeps the bytes of 128 and up out.
+std::uint64_t UpperCased(std::uint64_t word) {
+  constexpr std::uint64_t Ones = 0x0101010101010101;
+  constexpr std::uint64_t Tops = 0x80 * Ones;
+  std::uint64_t low = word & ~Tops;
+  std::uint64_t fromA = low + (0x80 - 'a') * Ones;
+  std::uint64_t pastZ = low + (0x80 - 'z' - 1) * Ones;
+  std::uint64_t lower = fromA & ~pastZ & ~word & Tops;
+  return word ^ (lower >> 2);
+}
+
+}  // namespace
+
 void StrUpperCase(Str255& str) {
-  for (std::size_t i = 0; i < str.Length; ++i) {
-    if (str.Bytes[i] >= 'a' && str.Bytes[i] <= 'z') {
-      str.Bytes[i] = static_cast<char>(str.Bytes[i] - 32);
+  // No branch on the bytes themselves: names of mixed case cost no mispredictions.
+  std::size_t length = str.Length;
+  if (length < sizeof(std::uint64_t)) {
+    for (std::size_t i = 0; i < length; ++i) {
+      unsigned char byte = static_cast<unsigned char>(str.Bytes[i]);
+      unsigned char lower = static_cast<unsigned char>(byte - 'a') < 26 ? 32 : 0;
+      str.Bytes[i] = static_cast<char>(byte ^ lower);
     }
+    return;
+  }
+  std::uint64_t word;
+  std::size_t i = 0;
+  for (; i + sizeof word <= length; i += sizeof word) {
+    std::memcpy(&word, str.Bytes + i, sizeof word);
+    word = UpperCased(word);
+    std::memcpy(str.Bytes + i, &word, sizeof word);
+  }
+  // The last eight bytes whole: those already upper-cased stay as they are.
+  if (i < length) {
+    std::memcpy(&word, str.Bytes + length - sizeof word, sizeof word);
+    word = UpperCased(word);
+    std::memcpy(str.Bytes + length - sizeof word, &word, sizeof word);
   }
 }
 
