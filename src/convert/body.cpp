@@ -43,12 +43,15 @@ constexpr std::array<std::array<bool, 256>, 2> PassesThrough = [] {
 typedef unsigned char Lanes __attribute__((vector_size(16)));
 
 // The first lane whose byte is set, of sixteen lanes seen as two halves in memory
-// order (some lane is set).
+// order (some lane is set). The half is picked by masking, not by a branch or an
+// index, so that it costs no misprediction and the halves stay in registers; the
+// bit set at the far end of it makes the count certain to stop within it.
 std::size_t FirstMarkedLane(const std::uint64_t (&halves)[2]) {
-  std::size_t half = halves[0] != 0 ? 0 : 1;
-  int bit = std::endian::native == std::endian::little ? std::countr_zero(halves[half])
-                                                       : std::countl_zero(halves[half]);
-  return half * 8 + static_cast<std::size_t>(bit) / 8;
+  std::uint64_t inSecond = halves[0] == 0;
+  std::uint64_t half = halves[0] | (halves[1] & (0 - inSecond));
+  int bit = std::endian::native == std::endian::little ? std::countr_zero(half | std::uint64_t{1} << 63)
+                                                       : std::countl_zero(half | 1);
+  return static_cast<std::size_t>(inSecond * 8 + static_cast<std::uint64_t>(bit) / 8);
 }
 
 // Marks the lanes whose byte might not go to the page as it is, a few more than
@@ -66,23 +69,32 @@ auto StopLanes(const unsigned char* here, const unsigned char* before) {
   return (bytes <= LastControl) | (bytes == TagOpen) | ((bytes == Space) & (previous == Space));
 }
 
-// How many of the bytes, read one by one from here, would each go to the page as
-// it is; afterSpace says whether the byte read before the first was a space.
-std::size_t PlainRunLength(const unsigned char* bytes, std::size_t count, bool afterSpace) {
-  if (count == 0 || !PassesThrough[afterSpace][bytes[0]]) {
+// Sixteen bytes from one place to another, as the vector registers move them.
+void CopyLanes(unsigned char* to, const unsigned char* from) {
+  Lanes bytes;
+  std::memcpy(&bytes, from, sizeof bytes);
+  std::memcpy(to, &bytes, sizeof bytes);
+}
+
+// How many of the count bytes (at least one), read one by one from here, would
+// each go to the page as it is; afterSpace says whether the byte read before the
+// first was a space. Each of them is put at the same place from copy on as well.
+// Sixteen bytes are tested and copied at a time, so up to fifteen bytes past the
+// count are read and written over too: both places need that much slack.
+std::size_t CopyPlainRun(const unsigned char* bytes, std::size_t count, bool afterSpace,
+                         unsigned char* copy) {
+  if (!PassesThrough[afterSpace][bytes[0]]) {
     return 0;
   }
+  copy[0] = bytes[0];
   // From the second byte on, the byte before is in the run too: sixteen bytes and
   // the sixteen that precede them one by one are tested at once, as the table would.
+  // A lane past the count may be marked by whatever lies there; it ends the run at
+  // the count all the same.
   std::size_t length = 1;
-  if (count <= sizeof(Lanes)) {
-    while (length < count && PassesThrough[bytes[length - 1] == Space][bytes[length]]) {
-      ++length;
-    }
-    return length;
-  }
-  while (length + sizeof(Lanes) <= count) {
+  while (length < count) {
     auto stops = StopLanes(bytes + length, bytes + length - 1);
+    CopyLanes(copy + length, bytes + length);
     std::uint64_t halves[2];
     std::memcpy(halves, &stops, sizeof halves);
     if ((halves[0] | halves[1]) == 0) {
@@ -90,38 +102,70 @@ std::size_t PlainRunLength(const unsigned char* bytes, std::size_t count, bool a
       continue;
     }
     length += FirstMarkedLane(halves);
+    if (length >= count) {
+      break;
+    }
     if (!PassesThrough[bytes[length - 1] == Space][bytes[length]]) {
       return length;
     }
     ++length;  // a control byte that passes
   }
-  // The last sixteen bytes are taken whole, leaving out the lanes already passed.
-  constexpr Lanes LaneIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  const std::size_t start = count - sizeof(Lanes);
-  while (length < count) {
-    auto stops = StopLanes(bytes + start, bytes + start - 1) &
-                 (LaneIndex >= static_cast<unsigned char>(length - start));
-    std::uint64_t halves[2];
-    std::memcpy(halves, &stops, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) {
-      return count;
-    }
-    length = start + FirstMarkedLane(halves);
-    if (!PassesThrough[bytes[length - 1] == Space][bytes[length]]) {
-      return length;
-    }
-    ++length;
-  }
-  return length;
+  return count;
 }
 
-// How many of the bytes a tag collects before its ">" or a byte 26.
-std::size_t TagRunLength(const unsigned char* bytes, std::size_t count) {
+// Takes the run of plain bytes at the start of the article's buffered bytes and
+// writes it to the page, as single-byte reads and writes would; gives its length.
+// While the bytes only join the page's buffer, they are put there as they are
+// tested; the byte at which a write-out is due goes on its own, by the checked
+// write, and the run goes on after it.
+std::size_t TakePlainRun(const unsigned char* run, std::size_t available, bool afterSpace) {
   std::size_t length = 0;
-  while (length < count && bytes[length] != TagClose && bytes[length] != EndOfText) {
+  for (;;) {
+    std::size_t room = TextRoomBeforeWriteOut(ArticlePage);
+    if (room == 0) {
+      if (!PassesThrough[afterSpace][run[length]]) {
+        return length;
+      }
+      TextTakeBuffered(ArticleSource, 1);
+      WriteCharChecked(ArticlePage, run[length]);
+    } else {
+      std::size_t limit = available - length < room ? available - length : room;
+      std::size_t taken = CopyPlainRun(run + length, limit, afterSpace, TextHeldEnd(ArticlePage));
+      TextTakeBuffered(ArticleSource, taken);
+      TextHoldMore(ArticlePage, taken);
+      if (taken < limit) {
+        return length + taken;
+      }
+      length += taken - 1;
+    }
     ++length;
+    if (length == available) {
+      return length;
+    }
+    afterSpace = run[length - 1] == Space;
   }
-  return length;
+}
+
+// Marks the lanes whose byte ends a tag's name: ">" and byte 26.
+auto TagEndLanes(const unsigned char* here) {
+  Lanes bytes;
+  std::memcpy(&bytes, here, sizeof bytes);
+  return (bytes == TagClose) | (bytes == EndOfTextByte);
+}
+
+// How many of the bytes a tag collects before its ">" or a byte 26; sixteen are
+// looked at a time, so the fifteen past the count are read too.
+std::size_t TagRunLength(const unsigned char* bytes, std::size_t count) {
+  for (std::size_t length = 0; length < count; length += sizeof(Lanes)) {
+    auto ends = TagEndLanes(bytes + length);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &ends, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) {
+      length += FirstMarkedLane(halves);
+      return length < count ? length : count;
+    }
+  }
+  return count;
 }
 
 // The extensions that make a tag a picture, anywhere in its upper-cased name.
@@ -179,15 +223,17 @@ void ConvertBody() {
     std::size_t available = TextBufferedCount(ArticleSource);
     if (available > 0) {
       const unsigned char* run = TextBufferedBytes(ArticleSource);
-      std::size_t length = inTag ? TagRunLength(run, available)
-                                 : PlainRunLength(run, available, currentByte == Space);
-      if (length > 0) {
-        TextTakeBuffered(ArticleSource, length);
-        if (inTag) {
+      std::size_t length;
+      if (inTag) {
+        length = TagRunLength(run, available);
+        if (length > 0) {
+          TextTakeBuffered(ArticleSource, length);
           StrAppend(tagBuffer, std::string_view(reinterpret_cast<const char*>(run), length));
-        } else {
-          WriteCharsChecked(ArticlePage, run, length);
         }
+      } else {
+        length = TakePlainRun(run, available, currentByte == Space);
+      }
+      if (length > 0) {
         previousByte = run[length - 1];
       }
       if (length < available) {

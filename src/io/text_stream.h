@@ -17,20 +17,23 @@
 namespace txtsite {
 
 inline constexpr std::size_t TextBufferSize = 256;
+// Bytes past the buffer that a caller taking sixteen bytes at a time may read or
+// write over; they are never data: never held, handed out or written out.
+inline constexpr std::size_t TextBufferSlack = 16;
 inline constexpr char EndOfText = 26;  // SUB: the end of a text, stored or real
 
 enum class StreamMode { Closed, Input, Output };
 
 struct TextStream {
-  platform::OsHandle Handle;             // the open file; OsInvalidHandle while Closed
-  StreamMode Mode;                       // what the stream may do
-  Str255 Path;                           // the path given when it was opened
-  unsigned char Buffer[TextBufferSize];  // bytes read ahead, or held for writing
-  std::size_t BufPos;                    // Input: next byte to hand out; Output: bytes held
-  std::size_t BufEnd;                    // Input: valid bytes in Buffer; 0 otherwise
-  char LineEnd[3];                       // written after each line: CR LF
-  std::uint8_t LineEndLength;            // bytes of LineEnd in use
-  bool WriteThrough;                     // every write ends by writing the buffer out
+  platform::OsHandle Handle;                               // the open file; OsInvalidHandle while Closed
+  StreamMode Mode;                                         // what the stream may do
+  Str255 Path;                                             // the path given when it was opened
+  unsigned char Buffer[TextBufferSize + TextBufferSlack];  // bytes read ahead, or held for writing
+  std::size_t BufPos;                                      // Input: next byte to hand out; Output: bytes held
+  std::size_t BufEnd;                                      // Input: valid bytes in Buffer; 0 otherwise
+  char LineEnd[3];                                         // written after each line: CR LF
+  std::uint8_t LineEndLength;                              // bytes of LineEnd in use
+  bool WriteThrough;                                       // every write ends by writing the buffer out
 };
 
 // A stream that starts out Closed, for program-wide streams.
@@ -115,7 +118,8 @@ inline std::size_t TextBufferedCount(const TextStream& stream) {
   return IoError != 0 ? 0 : stream.BufEnd - stream.BufPos;
 }
 
-// Those bytes; the first count of them are taken by TextTakeBuffered(count).
+// Those bytes; the first count of them are taken by TextTakeBuffered(count). The
+// TextBufferSlack bytes after them may be read too, though they are no data.
 inline const unsigned char* TextBufferedBytes(const TextStream& stream) {
   return stream.Buffer + stream.BufPos;
 }
@@ -135,6 +139,21 @@ inline void TextWriteChars(TextStream& stream, const unsigned char* bytes, std::
   }
   TextWriteCharsSlow(stream, bytes, count);
 }
+
+// How many bytes TextWriteChar calls would put into the buffer from here on
+// before one has to write out, write through or refuse: 0 where the next has to.
+// A caller may put that many bytes at TextHeldEnd itself, and the TextBufferSlack
+// bytes after them too, and then hold as many of them as it means to write by
+// TextHoldMore, as if it had written them one by one.
+inline std::size_t TextRoomBeforeWriteOut(const TextStream& stream) {
+  if (IoError != 0 || stream.Mode != StreamMode::Output || stream.WriteThrough ||
+      stream.BufPos >= TextBufferSize - 1) {
+    return 0;
+  }
+  return TextBufferSize - 1 - stream.BufPos;
+}
+inline unsigned char* TextHeldEnd(TextStream& stream) { return stream.Buffer + stream.BufPos; }
+inline void TextHoldMore(TextStream& stream, std::size_t count) { stream.BufPos += count; }
 
 // The pieces one after another (each cut to 255 bytes), then the line end.
 void TextWriteLine(TextStream& stream, std::initializer_list<std::string_view> pieces);
