@@ -267,8 +267,7 @@ void ConvertBody() {
       case Cr:
         // A CR right after ">" ends a line whose paragraph a tag has just opened.
         if (previousByte != TagClose) {
-          CloseParagraph(ArticlePage);
-          OpenParagraph(ArticlePage);
+          NextParagraph(ArticlePage);
         }
         // The LF of a CR LF does nothing but stand as the byte before the next.
         if (TextBufferedCount(ArticleSource) > 0 && *TextBufferedBytes(ArticleSource) == Lf) {
