@@ -63,30 +63,61 @@ struct Counts {
   std::exit(2);
 }
 
+// The manifest read whole and taken apart in place: the floor's one piece of work
+// before its calls, kept small (a scanf per field costs more than the rest of the
+// floor's own code on a small corpus).
 Manifest ReadManifest(const char* path) {
   Manifest manifest;
   FILE* in = std::fopen(path, "r");
   if (in == nullptr) {
     Die(std::string("cannot open ") + path);
   }
-  char kind[16];
-  char name[300];
-  while (std::fscanf(in, "%15s", kind) == 1) {
-    std::string k = kind;
-    unsigned long long a = 0, b = 0, c = 0, d = 0, e = 0;
-    if (k == "index" && std::fscanf(in, "%llu %llu", &a, &b) == 2) {
-      manifest.indexHead = a;
-      manifest.indexTail = b;
-    } else if (k == "article" &&
-               std::fscanf(in, "%299s %llu %llu %llu %llu %llu", name, &a, &b, &c, &d, &e) == 6) {
-      manifest.articles[name] = {name, a, b != 0, c, d, e};
-    } else if (k == "picture" && std::fscanf(in, "%299s %llu", name, &a) == 2) {
-      // the picture walk finds them in the folder
-    } else {
-      Die("bad manifest line " + k);
-    }
+  std::string text;
+  char block[65536];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;) {
+    text.append(block, got);
   }
   std::fclose(in);
+  const char* at = text.c_str();
+  auto word = [&at] {
+    while (*at == ' ' || *at == '\n') {
+      ++at;
+    }
+    const char* start = at;
+    while (*at != '\0' && *at != ' ' && *at != '\n') {
+      ++at;
+    }
+    return std::string(start, at);
+  };
+  auto number = [&word] {
+    std::string digits = word();
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(digits.c_str(), &end, 10);
+    if (digits.empty() || *end != '\0') {
+      Die("bad number in the manifest: " + digits);
+    }
+    return static_cast<std::uint64_t>(value);
+  };
+  for (std::string kind = word(); !kind.empty(); kind = word()) {
+    if (kind == "index") {
+      manifest.indexHead = number();
+      manifest.indexTail = number();
+    } else if (kind == "article") {
+      ArticleEntry entry;
+      entry.name = word();
+      entry.size = number();
+      entry.titled = number() != 0;
+      entry.probeEnd = number();
+      entry.pageSize = number();
+      entry.indexLine = number();
+      manifest.articles[entry.name] = entry;
+    } else if (kind == "picture") {
+      word();  // the picture walk finds them in the folder
+      number();
+    } else {
+      Die("bad manifest line " + kind);
+    }
+  }
   return manifest;
 }
 

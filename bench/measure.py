@@ -18,6 +18,7 @@ import argparse
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 
 
@@ -53,6 +54,28 @@ def run(spawn, command):
     return result
 
 
+def instructions(command, out, work):
+    """The instructions a program runs in user space from main on, counted by
+    callgrind: the loading and linking before main, the same for every program
+    here, is left out. Unlike the user time, which a kernel may only sample at its
+    clock tick, the count is exact and the same every run."""
+    if os.path.isdir(out):
+        shutil.rmtree(out)
+    elif os.path.exists(out):
+        os.remove(out)
+    log = os.path.join(work, "callgrind.log")
+    result = subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=main", f"--log-file={log}",
+                             "--callgrind-out-file=" + os.path.join(work, "callgrind.out")] + command,
+                            stdout=subprocess.DEVNULL)
+    if result.returncode != 0:
+        sys.exit(f"measure: {command[0]} failed under callgrind")
+    with open(log) as lines:
+        for line in lines:
+            if "Collected :" in line:
+                return int(line.split(":")[1].split()[0])
+    sys.exit(f"measure: no instruction count in {log}")
+
+
 def check_output(out, articles, pictures, index):
     wrong = []
     def expect(path, size):
@@ -85,6 +108,8 @@ def main():
     parser.add_argument("--goal-peak-kib", type=int, default=8192)
     parser.add_argument("--goal-floor-user", type=float, default=0.05,
                         help="the floor's user time as a share of its system time")
+    parser.add_argument("--instructions", action="store_true",
+                        help="also count each program's user-space instructions under callgrind")
     args = parser.parse_args()
 
     # Both programs on one processor, the same one every run: the children inherit it.
@@ -173,6 +198,15 @@ def main():
     print(f"  floor user time: {floor_share * 100:.1f}% of its system time; its {made[0]} + {made[2]} reads "
           f"and {made[1]} + {made[3]} writes alone: {calls_share * 100:.1f}% (at most the larger of the two and "
           f"{args.goal_floor_user * 100:.0f}%: {'met' if floor_share <= bound else 'NOT met'})")
+    if args.instructions:
+        count = {name: instructions(commands[name], outs[name], args.work)
+                 for name in ("txtsite", "floor", "calls only")}
+        own = count["floor"] - count["calls only"]
+        calls = sum(int(n) for n in made)
+        print(f"  user-space instructions from main on (callgrind, one run each): txtsite {count['txtsite'] / 1e6:.1f} M, "
+              f"floor {count['floor'] / 1e6:.1f} M, calls only {count['calls only'] / 1e6:.1f} M; the floor's "
+              f"beyond the calls only: {own / 1e6:.1f} M, {own / calls:.0f} per read or write, "
+              f"{own / count['txtsite'] * 100:.1f}% of txtsite's")
     met = t[0] / f[0] <= args.goal_ratio and t[4] <= args.goal_peak_kib
     print(f"  goal (wall <= {args.goal_ratio:.2f}x floor, peak <= {args.goal_peak_kib} KiB): "
           f"{'met' if met else 'NOT met'}")
