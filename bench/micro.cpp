@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -125,15 +126,23 @@ void ReportPerByte(benchmark::State& state, std::size_t bytes) {
       benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Converts the sample into the page; ready, where given, runs once both are open.
+void ConvertSample(const txtsite::Str255& source, const txtsite::Str255& page,
+                   const std::function<void()>& ready = nullptr) {
+  txtsite::TextOpenRead(txtsite::ArticleSource, source);
+  txtsite::TextCreate(txtsite::ArticlePage, page);
+  if (ready) {
+    ready();
+  }
+  txtsite::ConvertBody();  // closes the page
+  txtsite::TextClose(txtsite::ArticleSource);
+}
+
 void BM_ConvertBody(benchmark::State& state, const std::string& bytes) {
-  fs::path source = WriteSample("body.txt", bytes);
-  txtsite::Str255 sourcePath = PathText(source);
+  txtsite::Str255 sourcePath = PathText(WriteSample("body.txt", bytes));
   txtsite::Str255 pagePath = PathText(SampleFolder() / "body.htm");
   for (auto _ : state) {
-    txtsite::TextOpenRead(txtsite::ArticleSource, sourcePath);
-    txtsite::TextCreate(txtsite::ArticlePage, pagePath);
-    txtsite::ConvertBody();  // closes the page
-    txtsite::TextClose(txtsite::ArticleSource);
+    ConvertSample(sourcePath, pagePath);
     RequireNoError(state);
   }
   ReportPerByte(state, bytes.size());
@@ -143,25 +152,20 @@ void BM_ConvertBody(benchmark::State& state, const std::string& bytes) {
 // only counted: the converter's own time per byte. The page must come out as
 // large as the one the real files get, or the reads and writes were not served.
 void BM_ConvertBodyInMemory(benchmark::State& state, const std::string& bytes) {
-  fs::path source = WriteSample("memory.txt", bytes);
+  txtsite::Str255 sourcePath = PathText(WriteSample("memory.txt", bytes));
   fs::path page = SampleFolder() / "memory.htm";
-  txtsite::Str255 sourcePath = PathText(source);
   txtsite::Str255 pagePath = PathText(page);
-  txtsite::TextOpenRead(txtsite::ArticleSource, sourcePath);
-  txtsite::TextCreate(txtsite::ArticlePage, pagePath);
-  txtsite::ConvertBody();
-  txtsite::TextClose(txtsite::ArticleSource);
+  ConvertSample(sourcePath, pagePath);
   RequireNoError(state);
   const std::uintmax_t realPage = fs::file_size(page);
-  for (auto _ : state) {
-    txtsite::TextOpenRead(txtsite::ArticleSource, sourcePath);
-    txtsite::TextCreate(txtsite::ArticlePage, pagePath);
+  auto fromMemory = [&bytes] {
     MemorySource = {static_cast<int>(txtsite::ArticleSource.Handle), bytes.data(), bytes.size(), 0};
     MemoryPage = static_cast<int>(txtsite::ArticlePage.Handle);
     MemoryPageBytes = 0;
-    txtsite::ConvertBody();  // closes the page
+  };
+  for (auto _ : state) {
+    ConvertSample(sourcePath, pagePath, fromMemory);
     MemoryPage = -1;
-    txtsite::TextClose(txtsite::ArticleSource);
     MemorySource = MemoryArticle();
     RequireNoError(state);
     if (MemoryPageBytes != realPage) {
