@@ -267,7 +267,8 @@ void ConvertBody() {
       case Cr:
         // A CR right after ">" ends a line whose paragraph a tag has just opened.
         if (previousByte != TagClose) {
-          NextParagraph(ArticlePage);
+          CloseParagraph(ArticlePage);
+          OpenParagraph(ArticlePage);
         }
         // The LF of a CR LF does nothing but stand as the byte before the next.
         if (TextBufferedCount(ArticleSource) > 0 && *TextBufferedBytes(ArticleSource) == Lf) {

@@ -48,26 +48,10 @@ inline void PutText(TextStream& stream, std::initializer_list<std::string_view> 
   }
 }
 
-inline constexpr std::string_view ParagraphOpening = "<p align=\"justify\"><font face=\"Arial\" size=\"2\">";
-inline constexpr std::string_view ParagraphClosing = "</font></p>";
-
-inline void OpenParagraph(TextStream& stream) { PutLine(stream, ParagraphOpening); }
-inline void CloseParagraph(TextStream& stream) { PutLine(stream, ParagraphClosing); }
-
-// CloseParagraph then OpenParagraph, as every line end writes them: in one step
-// where the room left holds both lines, as it then holds each in its turn.
-inline void NextParagraph(TextStream& stream) {
-  if (!TextFitsBuffered(stream, ParagraphClosing.size() + stream.LineEndLength + ParagraphOpening.size(),
-                        true)) {
-    CloseParagraph(stream);
-    OpenParagraph(stream);
-    return;
-  }
-  TextAddBuffered(stream, ParagraphClosing);
-  TextEndLineBuffered(stream);
-  TextAddBuffered(stream, ParagraphOpening);
-  TextEndLineBuffered(stream);
+inline void OpenParagraph(TextStream& stream) {
+  PutLine(stream, "<p align=\"justify\"><font face=\"Arial\" size=\"2\">");
 }
+inline void CloseParagraph(TextStream& stream) { PutLine(stream, "</font></p>"); }
 
 // The centred picture line, always to ArticlePage.
 void WritePicture(const Str255& name);
