@@ -117,7 +117,8 @@ std::size_t CopyPlainRun(const unsigned char* bytes, std::size_t count, bool aft
 // writes it to the page, as single-byte reads and writes would; gives its length.
 // While the bytes only join the page's buffer, they are put there as they are
 // tested; the byte at which a write-out is due goes on its own, by the checked
-// write, and the run goes on after it.
+// write, and the run goes on after it: the steps of TextWriteChars, with the copy
+// made by the test.
 std::size_t TakePlainRun(const unsigned char* run, std::size_t available, bool afterSpace) {
   std::size_t length = 0;
   for (;;) {

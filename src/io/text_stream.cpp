@@ -297,27 +297,22 @@ void TextWriteCharSlow(TextStream& stream, unsigned char byte) {
 }
 
 void TextWriteCharsSlow(TextStream& stream, const unsigned char* bytes, std::size_t count) {
-  if (count == 0 || IoError != 0 || !WritableOrFlag(stream)) {
-    return;
-  }
-  if (stream.WriteThrough) {
-    for (std::size_t i = 0; i < count && IoError == 0; ++i) {
-      TextWriteCharSlow(stream, bytes[i]);
-    }
-    return;
-  }
+  // The bytes that only join the buffer go in at once; a byte at which a single
+  // write has to write out, write through or refuse goes as that write.
   while (count > 0) {
-    if (stream.BufPos >= TextBufferSize - 1) {
-      WriteOut(stream);
+    std::size_t room = TextRoomBeforeWriteOut(stream);
+    if (room == 0) {
+      TextWriteCharSlow(stream, *bytes);
       if (IoError != 0) {
-        stream.Buffer[stream.BufPos++] = *bytes;  // as TextWriteChar adds it all the same
         return;
       }
+      ++bytes;
+      --count;
+      continue;
     }
-    std::size_t room = TextBufferSize - 1 - stream.BufPos;
     std::size_t taken = count < room ? count : room;
-    std::memcpy(stream.Buffer + stream.BufPos, bytes, taken);
-    stream.BufPos += taken;
+    std::memcpy(TextHeldEnd(stream), bytes, taken);
+    TextHoldMore(stream, taken);
     bytes += taken;
     count -= taken;
   }

@@ -125,21 +125,6 @@ inline const unsigned char* TextBufferedBytes(const TextStream& stream) {
 }
 inline void TextTakeBuffered(TextStream& stream, std::size_t count) { stream.BufPos += count; }
 
-void TextWriteCharsSlow(TextStream& stream, const unsigned char* bytes, std::size_t count);
-
-// As count TextWriteChar calls, one per byte: each time another byte comes while
-// 255 bytes or more are held, the buffer is written out first. After a failure the
-// calls left would do nothing, so the run ends there with the code pending.
-inline void TextWriteChars(TextStream& stream, const unsigned char* bytes, std::size_t count) {
-  if (IoError == 0 && stream.Mode == StreamMode::Output && !stream.WriteThrough &&
-      stream.BufPos + count < TextBufferSize) {
-    std::memcpy(stream.Buffer + stream.BufPos, bytes, count);
-    stream.BufPos += count;
-    return;
-  }
-  TextWriteCharsSlow(stream, bytes, count);
-}
-
 // How many bytes TextWriteChar calls would put into the buffer from here on
 // before one has to write out, write through or refuse: 0 where the next has to.
 // A caller may put that many bytes at TextHeldEnd itself, and the TextBufferSlack
@@ -154,6 +139,20 @@ inline std::size_t TextRoomBeforeWriteOut(const TextStream& stream) {
 }
 inline unsigned char* TextHeldEnd(TextStream& stream) { return stream.Buffer + stream.BufPos; }
 inline void TextHoldMore(TextStream& stream, std::size_t count) { stream.BufPos += count; }
+
+void TextWriteCharsSlow(TextStream& stream, const unsigned char* bytes, std::size_t count);
+
+// As count TextWriteChar calls, one per byte: each time another byte comes while
+// 255 bytes or more are held, the buffer is written out first. After a failure the
+// calls left would do nothing, so the run ends there with the code pending.
+inline void TextWriteChars(TextStream& stream, const unsigned char* bytes, std::size_t count) {
+  if (count <= TextRoomBeforeWriteOut(stream)) {
+    std::memcpy(TextHeldEnd(stream), bytes, count);
+    TextHoldMore(stream, count);
+    return;
+  }
+  TextWriteCharsSlow(stream, bytes, count);
+}
 
 // The pieces one after another (each cut to 255 bytes), then the line end.
 void TextWriteLine(TextStream& stream, std::initializer_list<std::string_view> pieces);
