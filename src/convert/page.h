@@ -24,9 +24,9 @@ void BeginPage(TextStream& stream, const Str255& name, const Str255& title);
 void EndPage(TextStream& stream);
 
 // WriteLineChecked and WriteTextChecked, of one text or of the pieces joined into
-// one Str255, for the lines and pieces a body writes at every line end, tag and
-// TAB: the common case, text that only joins the buffer, where nothing can fail,
-// is inline.
+// one Str255, for every line and piece of a page (a body writes them at every line
+// end, tag and TAB): the common case, text that only joins the buffer, where
+// nothing can fail, is inline.
 inline void PutLine(TextStream& stream, std::string_view text) {
   if (!TextWriteBuffered(stream, text, true)) {
     WriteLineChecked(stream, text);
